@@ -1,0 +1,52 @@
+#include "memory/memory.h"
+
+#include <QStringDecoder>
+
+#include "platform/kernelmemory.h"
+#include "platform/processinfo.h"
+#include "platform/toolrunner.h"
+
+namespace brisolo::Memory {
+
+MemSnapshot snapshot(const KernelMemory& kernel) {
+    MemSnapshot s;
+    s.total = kernel.physicalMemory();
+    const KernelReading reading = kernel.read();
+    if (!reading.pages) return s;
+
+    const VmCounters& pages = *reading.pages;
+    const uint64_t pageSize = reading.pageSize;
+    s.wired = pages.wired * pageSize;
+    s.compressed = pages.compressor * pageSize;
+    s.app = (pages.internal > pages.purgeable ? pages.internal - pages.purgeable : 0) * pageSize;
+    s.cached = (pages.external + pages.purgeable) * pageSize;
+    s.swapUsed = reading.swapUsed.value_or(0);
+    s.pressure = reading.pressure.value_or(1);
+    return s;
+}
+
+QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments) {
+    const std::optional<QByteArray> output = tools.run(path, arguments);
+    if (!output) return {};
+    QStringDecoder decoder(QStringConverter::Utf8);
+    QString text = decoder(*output);
+    // Output that is not UTF-8 as a whole is no output at all.
+    if (decoder.hasError()) return {};
+    return text;
+}
+
+ProcessTable processTable(const ToolRunner& tools) {
+    const QString output =
+        runTool(tools, QStringLiteral("/bin/ps"), {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,rss=,uid=")});
+    return parseProcessTable(output);
+}
+
+std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid) {
+    const std::optional<QByteArray> raw = processes.executablePath(pid);
+    if (!raw || raw->isEmpty()) return std::nullopt;
+    const qsizetype nul = raw->indexOf('\0');
+    // Invalid sequences become U+FFFD; a path is still better than nothing here.
+    return QString::fromUtf8(nul < 0 ? *raw : raw->left(nul));
+}
+
+}  // namespace brisolo::Memory

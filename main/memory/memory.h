@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+#include "memory/memsnapshot.h"
+#include "memory/procrow.h"
+
+namespace brisolo {
+
+class KernelMemory;
+class ProcessInfo;
+class ToolRunner;
+
+namespace Memory {
+
+// A fresh reading; never fails: unreadable counters leave only `total`.
+MemSnapshot snapshot(const KernelMemory& kernel);
+
+// Runs a tool and returns its standard output; empty text when it could not run or its
+// output is not valid UTF-8.
+QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments);
+
+// Every process with parent, resident size and owner, in the order `ps` printed them.
+ProcessTable processTable(const ToolRunner& tools);
+
+// The absolute path of the process's executable, or absent.
+std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid);
+
+}  // namespace Memory
+}  // namespace brisolo

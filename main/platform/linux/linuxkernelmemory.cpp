@@ -1,0 +1,76 @@
+#include "platform/linux/linuxkernelmemory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+#include "platform/linux/meminfo.h"
+
+namespace brisolo::linux_backend {
+
+namespace {
+
+// Reads a small kernel file into `buffer` with one read; empty on any failure. /proc files
+// are produced whole by the first read, so one call sees one consistent state.
+template <size_t N>
+std::string_view readSmallFile(const char* path, std::array<char, N>& buffer) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? std::string_view(buffer.data(), static_cast<size_t>(n)) : std::string_view{};
+}
+
+ZramUsage zramUsage(const std::string& blockDevices) {
+    ZramUsage total;
+    DIR* dir = ::opendir(blockDevices.c_str());
+    if (!dir) return total;
+    std::array<char, 256> buffer;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, "zram", 4) != 0) continue;
+        const std::string path = blockDevices + '/' + entry->d_name + "/mm_stat";
+        if (const auto usage = parseZramMmStat(readSmallFile(path.c_str(), buffer))) {
+            total.origDataSize += usage->origDataSize;
+            total.memUsedTotal += usage->memUsedTotal;
+        }
+    }
+    ::closedir(dir);
+    return total;
+}
+
+}  // namespace
+
+uint64_t LinuxKernelMemory::physicalMemory() const {
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    return static_cast<uint64_t>(info.totalram) * info.mem_unit;
+}
+
+KernelReading LinuxKernelMemory::read() const {
+    KernelReading reading;
+    reading.pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+
+    std::array<char, 8192> buffer;
+    const Meminfo info = parseMeminfo(readSmallFile(m_paths.meminfo.c_str(), buffer));
+    if (!info.memTotal || !info.memAvailable) return reading;
+
+    const ZramUsage zram = zramUsage(m_paths.blockDevices);
+    reading.pages = countersFrom(info, zram, reading.pageSize);
+    if (!reading.pages) return reading;
+    reading.swapUsed = swapUsedFrom(info, zram);
+    reading.pressure = 1;
+    if (pressureWorthReading(info)) {
+        std::array<char, 512> psi;
+        reading.pressure = parsePressure(readSmallFile(m_paths.pressure.c_str(), psi));
+    }
+    return reading;
+}
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,33 @@
+#include "platform/linux/linuxprocessinfo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+namespace brisolo::linux_backend {
+
+std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    std::array<char, 4096> buffer;
+    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
+    QByteArray path(buffer.data(), n);
+
+    static constexpr char kDeleted[] = " (deleted)";
+    if (path.endsWith(kDeleted)) {
+        struct stat st {};
+        if (::stat(link.c_str(), &st) == 0 && st.st_nlink == 0) {
+            path.chop(sizeof kDeleted - 1);
+        }
+    }
+    return path;
+}
+
+int32_t LinuxProcessInfo::ownPid() const { return static_cast<int32_t>(::getpid()); }
+
+uint32_t LinuxProcessInfo::ownUid() const { return static_cast<uint32_t>(::getuid()); }
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,62 @@
+#include "platform/linux/posixtoolrunner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+extern char** environ;
+
+namespace brisolo::linux_backend {
+
+std::optional<QByteArray> PosixToolRunner::run(const QString& path,
+                                               const QStringList& arguments) const {
+    const QByteArray program = path.toLocal8Bit();
+    std::vector<QByteArray> args{program};
+    for (const QString& argument : arguments) args.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    pid_t pid = -1;
+    // glibc reports a failed exec here (it spawns with CLONE_VFORK), so a missing program
+    // fails at once.
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(),
+                                      environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+
+    QByteArray output;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], chunk, sizeof chunk);
+        if (n > 0) {
+            output.append(chunk, n);
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(pipeFds[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return output;
+}
+
+}  // namespace brisolo::linux_backend
