@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/appcontrol.h"
 #include "platform/appregistry.h"
+#include "platform/clock.h"
 #include "platform/codeorigin.h"
 #include "platform/kernelmemory.h"
+#include "platform/privilegedrunner.h"
+#include "platform/processcontrol.h"
 #include "platform/processinfo.h"
 #include "platform/servicemanager.h"
 #include "platform/toolrunner.h"
@@ -18,6 +22,11 @@ struct Platform {
     const AppRegistry& apps;
     const ServiceManager& services;
     const CodeOrigin& origin;
+    const ProcessControl& control;
+    const AppControl& appControl;
+    const PrivilegedRunner& privileged;
+    const AdminCommands& admin;
+    const Clock& clock;
 };
 
 }  // namespace brisolo

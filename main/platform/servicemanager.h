@@ -16,6 +16,10 @@ public:
 
     // Job label → program path of the system's job definitions.
     virtual QHash<QString, QString> programs() const = 0;
+
+    // Asks user `uid`'s service manager to stop job `label` (already checked with
+    // isSafeLabel) and waits for the command to finish.
+    virtual void stopUserJob(uint32_t uid, const QString& label) const = 0;
 };
 
 }  // namespace brisolo
