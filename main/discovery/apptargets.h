@@ -35,6 +35,14 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform);
 // Credits every row's resident size to the nearest application on its ancestry chain.
 QHash<int32_t, uint64_t> appMemory(const ProcessTable& rows, const QSet<int32_t>& appIds);
 
+// Parent of every pid in `rows`; a later row with the same pid replaces an earlier one.
+QHash<int32_t, int32_t> parentMap(const ProcessTable& rows);
+
+// The first of `appIds` met walking up from `pid` itself: at most 24 processes, stopping
+// below pid 2 and at a process without a known parent.
+std::optional<int32_t> nearestApp(int32_t pid, const QHash<int32_t, int32_t>& parents,
+                                  const QSet<int32_t>& appIds);
+
 // Redraws an icon as one 36 x 36 pixel image shown at 18 x 18 points; absent on failure.
 std::optional<QImage> renderIcon(const QImage& source);
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+#include "platform/servicemanager.h"
+
+namespace brisolo {
+
+class ToolRunner;
+
+// Pid → label from the output of "launchctl list": header dropped, tab-separated fields,
+// jobs without a process and the platform's own labels skipped, later lines winning.
+QHash<int32_t, QString> parseLaunchctlList(QStringView output);
+
+// The user's launchd jobs, read with "/bin/launchctl" "list".
+QHash<int32_t, QString> launchdJobs(const ToolRunner& tools);
+
+// The program of one job definition (XML or binary property list) with its label; absent
+// when the data is no dictionary, the label is not text or the platform's, or no program
+// can be found.
+std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data);
+
+// The directories whose job definitions plistPrograms reads by default, in this order.
+QStringList defaultJobDirectories();
+
+// Label → program of the ".plist" files in `directories`; later files win.
+QHash<QString, QString> plistPrograms(const QStringList& directories = defaultJobDirectories());
+
+// launchd as the service manager of macOS.
+class LaunchdServiceManager final : public ServiceManager {
+public:
+    explicit LaunchdServiceManager(const ToolRunner& tools,
+                                   QStringList directories = defaultJobDirectories());
+
+    QHash<int32_t, QString> jobs() const override;
+    QHash<QString, QString> programs() const override;
+
+    // "/bin/launchctl" "bootout" "gui/UID/label".
+    void stopUserJob(uint32_t uid, const QString& label) const override;
+
+private:
+    const ToolRunner& m_tools;
+    QStringList m_directories;
+};
+
+}  // namespace brisolo
