@@ -1,0 +1,131 @@
+#include "platform/linux/linuxprocesscontrol.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/pidfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string>
+
+namespace brisolo::linux_backend {
+
+namespace {
+
+template <typename T>
+std::optional<T> parseDecimal(std::string_view digits) {
+    if (digits.empty()) return std::nullopt;
+    T value{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+// Reads a whole small procfs file below `dir`; procfs files report size 0, so read to EOF.
+std::optional<std::string> readAt(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            text.append(chunk, static_cast<size_t>(n));
+            if (text.size() > 65536) break;  // no real stat or status file is this long
+        } else if (n == 0 || errno != EINTR) {
+            if (n < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
+std::optional<ProcStat> parseProcStat(std::string_view text) {
+    // "PID (COMM) STATE PPID … STARTTIME …": STATE is field 3, STARTTIME field 22.
+    const size_t open = text.find(" (");
+    const size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    const auto pid = parseDecimal<int32_t>(text.substr(0, open));
+    if (!pid || *pid <= 0) return std::nullopt;
+
+    std::string_view rest = text.substr(close + 1);
+    if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
+    std::string_view fields[20];
+    for (std::string_view& field : fields) {
+        if (rest.empty() || rest.front() != ' ') return std::nullopt;
+        rest.remove_prefix(1);
+        const size_t end = rest.find(' ');
+        field = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
+    }
+    // More fields follow the start time in every kernel; none means the text was cut short,
+    // possibly inside the number.
+    if (rest.empty() || fields[0].size() != 1) return std::nullopt;
+    const auto startTime = parseDecimal<uint64_t>(fields[19]);
+    if (!startTime) return std::nullopt;
+    return ProcStat{*pid, fields[0][0], *startTime};
+}
+
+std::optional<uint32_t> parseEffectiveUid(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with("Uid:")) continue;
+        line.remove_prefix(4);
+        // Real, effective, saved and filesystem uid, separated by tabs.
+        std::string_view values[2];
+        for (std::string_view& value : values) {
+            const size_t begin = line.find_first_not_of(" \t");
+            if (begin == std::string_view::npos) return std::nullopt;
+            line.remove_prefix(begin);
+            const size_t stop = line.find_first_of(" \t");
+            value = line.substr(0, stop);
+            line = stop == std::string_view::npos ? std::string_view{} : line.substr(stop);
+        }
+        return parseDecimal<uint32_t>(values[1]);
+    }
+    return std::nullopt;
+}
+
+std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    // Both files are read through one directory handle: if the pid is reused in between,
+    // the handle refers to the old process and the second read fails instead of mixing two.
+    const std::string path = "/proc/" + std::to_string(pid);
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    const std::optional<std::string> stat = readAt(dir, "stat");
+    const std::optional<std::string> status = stat ? readAt(dir, "status") : std::nullopt;
+    ::close(dir);
+    if (!stat || !status) return std::nullopt;
+
+    const std::optional<ProcStat> fields = parseProcStat(*stat);
+    if (!fields || fields->pid != pid || fields->state == 'Z' || fields->state == 'X')
+        return std::nullopt;
+    const std::optional<uint32_t> uid = parseEffectiveUid(*status);
+    if (!uid) return std::nullopt;
+    return ProcessIdentity{pid, fields->startTime, *uid};
+}
+
+bool LinuxProcessControl::signal(const ProcessIdentity& process, int signal) const {
+    if (process.pid <= 0) return false;
+    const int pidfd = ::pidfd_open(process.pid, 0);
+    if (pidfd < 0) return false;
+    const bool same = identify(process.pid) == process;
+    const bool sent = same && ::pidfd_send_signal(pidfd, signal, nullptr, 0) == 0;
+    ::close(pidfd);
+    return sent;
+}
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,220 @@
+#include "platform/linux/x11appcontrol.h"
+
+#include <signal.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace brisolo::linux_backend {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+template <typename T>
+Reply<T> take(T* reply) {
+    return Reply<T>(reply, &std::free);
+}
+
+enum Atom { netWmPid, netClientList, netSupportingWmCheck, netSupported, netCloseWindow,
+            wmProtocols, wmDeleteWindow, wmClientMachine, atomCount };
+
+constexpr std::array<const char*, atomCount> kAtomNames = {
+    "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+    "_NET_CLOSE_WINDOW", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CLIENT_MACHINE"};
+
+// One connection for one request; Qt's own connection is left alone.
+class Display {
+public:
+    explicit Display(const QByteArray& name)
+        : m_connection(xcb_connect(name.isEmpty() ? nullptr : name.constData(), &m_screen)) {
+        if (xcb_connection_has_error(m_connection)) return;
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+        for (int i = 0; i < m_screen && it.rem; ++i) xcb_screen_next(&it);
+        if (!it.rem) return;
+        m_root = it.data->root;
+
+        std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
+        for (size_t i = 0; i < atomCount; ++i)
+            cookies[i] = xcb_intern_atom(m_connection, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
+        m_ready = true;
+        for (size_t i = 0; i < atomCount; ++i) {
+            const auto reply = take(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+            if (!reply) m_ready = false;
+            else m_atoms[i] = reply->atom;
+        }
+    }
+    ~Display() { xcb_disconnect(m_connection); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool ready() const { return m_ready; }
+    xcb_connection_t* connection() const { return m_connection; }
+    xcb_window_t root() const { return m_root; }
+    xcb_atom_t atom(Atom a) const { return m_atoms[a]; }
+
+    // The 32-bit values of a property of `type`; empty when unset or of another shape.
+    std::vector<uint32_t> values(xcb_window_t window, Atom property, xcb_atom_t type) const {
+        const auto reply = take(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, m_atoms[property], type, 0, 65536), nullptr));
+        if (!reply || reply->format != 32 || reply->type != type) return {};
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+        const int length = xcb_get_property_value_length(reply.get()) / 4;
+        return std::vector<uint32_t>(data, data + length);
+    }
+
+    // The text of a STRING property, or absent.
+    std::optional<QByteArray> text(xcb_window_t window, Atom property) const {
+        const auto reply = take(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(m_connection, 0, window, m_atoms[property], XCB_ATOM_STRING, 0, 1024),
+            nullptr));
+        if (!reply || reply->format != 8 || reply->type != XCB_ATOM_STRING) return std::nullopt;
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+    // The EWMH window manager's check window names itself, else the root's entry is stale.
+    bool hasWindowManager() const {
+        const std::vector<uint32_t> check = values(m_root, netSupportingWmCheck, XCB_ATOM_WINDOW);
+        if (check.size() != 1) return false;
+        const std::vector<uint32_t> self = values(check[0], netSupportingWmCheck, XCB_ATOM_WINDOW);
+        return self.size() == 1 && self[0] == check[0];
+    }
+
+    bool supports(Atom feature) const {
+        for (const uint32_t a : values(m_root, netSupported, XCB_ATOM_ATOM))
+            if (a == m_atoms[feature]) return true;
+        return false;
+    }
+
+    // Candidate top-level windows: the managed clients, or the mapped root children.
+    std::vector<uint32_t> topLevels(bool managed) const {
+        if (managed) return values(m_root, netClientList, XCB_ATOM_WINDOW);
+        const auto tree = take(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (int i = 0; i < count; ++i)
+            cookies.push_back(xcb_get_window_attributes(m_connection, children[i]));
+        std::vector<uint32_t> mapped;
+        for (int i = 0; i < count; ++i) {
+            const auto attributes =
+                take(xcb_get_window_attributes_reply(m_connection, cookies[i], nullptr));
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                !attributes->override_redirect)
+                mapped.push_back(children[i]);
+        }
+        return mapped;
+    }
+
+    // Windows of `pid` on this machine: a client elsewhere may carry the same number.
+    std::vector<uint32_t> windowsOf(int32_t pid, bool managed) const {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::vector<uint32_t> found;
+        for (const uint32_t window : topLevels(managed)) {
+            const std::vector<uint32_t> owner = values(window, netWmPid, XCB_ATOM_CARDINAL);
+            if (owner.size() != 1 || owner[0] != static_cast<uint32_t>(pid)) continue;
+            const std::optional<QByteArray> machine = text(window, wmClientMachine);
+            if (machine && !machine->isEmpty() && *machine != QByteArray(host)) continue;
+            found.push_back(window);
+        }
+        return found;
+    }
+
+    void sendClientMessage(xcb_window_t destination, uint32_t eventMask, xcb_window_t window,
+                           xcb_atom_t type, std::array<uint32_t, 5> data) const {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = type;
+        std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
+        xcb_send_event(m_connection, 0, destination, eventMask, reinterpret_cast<const char*>(&event));
+    }
+
+    // Waits until the server has handled everything sent, so nothing is lost on disconnect.
+    void sync() const {
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
+private:
+    int m_screen = 0;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    std::array<xcb_atom_t, atomCount> m_atoms{};
+    bool m_ready = false;
+};
+
+}  // namespace
+
+X11AppControl::X11AppControl() : m_control(m_ownControl) {}
+
+X11AppControl::X11AppControl(const ProcessControl& control, QByteArray display)
+    : m_control(control), m_display(std::move(display)) {}
+
+bool X11AppControl::isRunning(const ProcessIdentity& app) const {
+    return m_control.identify(app.pid) == app;
+}
+
+void X11AppControl::terminate(const ProcessIdentity& app) const {
+    Display display(m_display);
+    if (display.ready()) {
+        const bool managed = display.hasWindowManager();
+        const bool viaManager = managed && display.supports(netCloseWindow);
+        const std::vector<uint32_t> windows = display.windowsOf(app.pid, managed);
+        // Checked after the look-up, so the windows found belong to the process we mean.
+        if (!isRunning(app)) return;
+        bool asked = false;
+        for (const uint32_t window : windows) {
+            if (viaManager) {
+                // Source indication 2: on behalf of the user, as a pager or taskbar does.
+                display.sendClientMessage(
+                    display.root(),
+                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, window,
+                    display.atom(netCloseWindow), {XCB_CURRENT_TIME, 2, 0, 0, 0});
+                asked = true;
+                continue;
+            }
+            bool deletable = false;
+            for (const uint32_t protocol : display.values(window, wmProtocols, XCB_ATOM_ATOM))
+                deletable = deletable || protocol == display.atom(wmDeleteWindow);
+            if (!deletable) continue;
+            // An empty event mask delivers the message to the client that made the window.
+            display.sendClientMessage(window, XCB_EVENT_MASK_NO_EVENT, window,
+                                      display.atom(wmProtocols),
+                                      {display.atom(wmDeleteWindow), XCB_CURRENT_TIME, 0, 0, 0});
+            asked = true;
+        }
+        if (asked) {
+            display.sync();
+            return;
+        }
+    }
+    m_control.signal(app, SIGTERM);
+}
+
+void X11AppControl::forceTerminate(const ProcessIdentity& app) const {
+    m_control.signal(app, SIGKILL);
+}
+
+QStringList X11AppControl::shellApps() const { return {}; }
+
+QList<uint32_t> X11AppControl::windowsOf(int32_t pid) const {
+    Display display(m_display);
+    if (!display.ready()) return {};
+    const std::vector<uint32_t> windows = display.windowsOf(pid, display.hasWindowManager());
+    return QList<uint32_t>(windows.begin(), windows.end());
+}
+
+}  // namespace brisolo::linux_backend
