@@ -164,6 +164,13 @@ TEST(LinuxKernelMemory, ReadsTheFilesItIsPointedAt) {
     EXPECT_EQ(reading.swapUsed, 1381696ull * 1024 - 1300000768ull);
     EXPECT_EQ(reading.pressure, 2);
 
+    // A zram swap device set up later is found: its swap changes SwapTotal.
+    dir.write("block/zram2/mm_stat", "4096 100 40960 0 0 0 0 0\n");
+    EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u);
+    dir.write("meminfo", QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt"))
+                             .replace("SwapTotal:       3995164 kB", "SwapTotal:       4995164 kB"));
+    EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u + 40960u);
+
     // No PSI on this kernel: pressure is unknown, which the snapshot reads as normal.
     QFile::remove(psi);
     EXPECT_EQ(kernel.read().pressure, std::nullopt);

@@ -28,24 +28,34 @@ std::string_view readSmallFile(const char* path, std::array<char, N>& buffer) {
     return n > 0 ? std::string_view(buffer.data(), static_cast<size_t>(n)) : std::string_view{};
 }
 
-ZramUsage zramUsage(const std::string& blockDevices) {
+}  // namespace
+
+ZramUsage LinuxKernelMemory::zramUsage(std::optional<uint64_t> swapTotal) const {
+    const std::lock_guard lock(m_mutex);
+    if (!m_listed || m_listedForSwapTotal != swapTotal) listZramDevices(swapTotal);
     ZramUsage total;
-    DIR* dir = ::opendir(blockDevices.c_str());
-    if (!dir) return total;
     std::array<char, 256> buffer;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, "zram", 4) != 0) continue;
-        const std::string path = blockDevices + '/' + entry->d_name + "/mm_stat";
+    for (const std::string& path : m_zramStatFiles) {
         if (const auto usage = parseZramMmStat(readSmallFile(path.c_str(), buffer))) {
             total.origDataSize += usage->origDataSize;
             total.memUsedTotal += usage->memUsedTotal;
         }
     }
-    ::closedir(dir);
     return total;
 }
 
-}  // namespace
+void LinuxKernelMemory::listZramDevices(std::optional<uint64_t> swapTotal) const {
+    m_zramStatFiles.clear();
+    if (DIR* dir = ::opendir(m_paths.blockDevices.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, "zram", 4) != 0) continue;
+            m_zramStatFiles.push_back(m_paths.blockDevices + '/' + entry->d_name + "/mm_stat");
+        }
+        ::closedir(dir);
+    }
+    m_listed = true;
+    m_listedForSwapTotal = swapTotal;
+}
 
 uint64_t LinuxKernelMemory::physicalMemory() const {
     struct sysinfo info {};
@@ -61,7 +71,7 @@ KernelReading LinuxKernelMemory::read() const {
     const Meminfo info = parseMeminfo(readSmallFile(m_paths.meminfo.c_str(), buffer));
     if (!info.memTotal || !info.memAvailable) return reading;
 
-    const ZramUsage zram = zramUsage(m_paths.blockDevices);
+    const ZramUsage zram = zramUsage(info.swapTotal);
     reading.pages = countersFrom(info, zram, reading.pageSize);
     if (!reading.pages) return reading;
     reading.swapUsed = swapUsedFrom(info, zram);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/kernelmemory.h"
+#include "platform/linux/meminfo.h"
 
 namespace brisolo::linux_backend {
 
@@ -23,7 +27,17 @@ public:
     KernelReading read() const override;
 
 private:
+    // The zram devices' mm_stat files. Listing /sys/block costs as much as reading meminfo,
+    // so the list is kept and made anew whenever SwapTotal changes, which is what setting
+    // up or removing a zram swap device does.
+    ZramUsage zramUsage(std::optional<uint64_t> swapTotal) const;
+    void listZramDevices(std::optional<uint64_t> swapTotal) const;  // under m_mutex
+
     Paths m_paths;
+    mutable std::mutex m_mutex;
+    mutable bool m_listed = false;
+    mutable std::optional<uint64_t> m_listedForSwapTotal;
+    mutable std::vector<std::string> m_zramStatFiles;
 };
 
 }  // namespace brisolo::linux_backend

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs every benchmark program in the given directory in Google Benchmark's console format.
+set -euo pipefail
+dir=${1:?usage: bench.sh BUILD_DIR/bench}
+status=0
+for program in "$dir"/bench_*; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  "$program" --benchmark_format=console || status=1
+done
+exit $status
