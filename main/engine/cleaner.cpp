@@ -1,0 +1,261 @@
+#include "engine/cleaner.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+
+#include "memory/memory.h"
+
+namespace brisolo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Clock::TimePoint later(Clock::TimePoint from, double seconds) {
+    return from + std::chrono::duration_cast<Clock::TimePoint::duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+Cleaner::Cleaner(const Platform& platform, QObject* parent)
+    : QObject(parent), m_platform(platform), m_now(snapshot()), m_deadline(platform.clock.now()) {}
+
+// Suspended run and ticker frames outlive this object; each checks its QPointer first
+// thing after every resumption and ends without touching it.
+Cleaner::~Cleaner() = default;
+
+MemSnapshot Cleaner::snapshot() const {
+    return Memory::snapshot(m_platform.kernel);
+}
+
+QVariantList Cleaner::targetEntries() const {
+    QVariantList list;
+    list.reserve(m_targets.size());
+    for (const AppTarget& target : m_targets) list << QVariant::fromValue(AppEntry(target));
+    return list;
+}
+
+QVariantList Cleaner::serviceEntries() const {
+    QVariantList list;
+    list.reserve(m_services.size());
+    for (const ServiceTarget& target : m_services) list << QVariant::fromValue(ServiceEntry(target));
+    return list;
+}
+
+QVariant Cleaner::beforeReading() const {
+    return m_before ? QVariant::fromValue(MemReading(*m_before)) : QVariant();
+}
+
+QVariant Cleaner::afterReading() const {
+    return m_after ? QVariant::fromValue(MemReading(*m_after)) : QVariant();
+}
+
+QVariant Cleaner::noteText() const {
+    return m_note ? QVariant(*m_note) : QVariant();
+}
+
+void Cleaner::setNow(const MemSnapshot& value) {
+    m_now = value;
+    emit nowChanged();
+}
+
+void Cleaner::setStage(Stage value) {
+    m_stage = value;
+    emit stageChanged();
+}
+
+void Cleaner::setStepText(const QString& value) {
+    m_stepText = value;
+    emit stepTextChanged();
+}
+
+void Cleaner::setProgress(double value) {
+    m_progress = value;
+    emit progressChanged();
+}
+
+void Cleaner::setEta(qint64 value) {
+    m_eta = value;
+    emit etaChanged();
+}
+
+void Cleaner::setTargets(const QList<AppTarget>& value) {
+    m_targets = value;
+    emit targetsChanged();
+}
+
+void Cleaner::setServices(const QList<ServiceTarget>& value) {
+    m_services = value;
+    emit servicesChanged();
+}
+
+void Cleaner::setBefore(const std::optional<MemSnapshot>& value) {
+    m_before = value;
+    emit beforeChanged();
+}
+
+void Cleaner::setAfter(const std::optional<MemSnapshot>& value) {
+    m_after = value;
+    emit afterChanged();
+}
+
+void Cleaner::setNote(const std::optional<QString>& value) {
+    m_note = value;
+    emit noteChanged();
+}
+
+void Cleaner::setTargetSelected(int index, bool selected) {
+    if (index < 0 || index >= m_targets.size()) return;
+    m_targets[index].selected = selected;
+    emit targetsChanged();
+}
+
+void Cleaner::setServiceSelected(int index, bool selected) {
+    if (index < 0 || index >= m_services.size()) return;
+    m_services[index].selected = selected;
+    emit servicesChanged();
+}
+
+void Cleaner::refresh() {
+    if (m_stage == Stage::idle) setNow(snapshot());
+}
+
+void Cleaner::prepareExtreme() {
+    const ProcessTable rows = Memory::processTable(m_platform.tools);
+    setTargets(scanApps(rows, m_platform));
+    setServices(scanServices(rows, m_platform));
+
+    // Pin every pid to the process it is now; a later signal goes only to that process.
+    m_identities.clear();
+    for (const AppTarget& app : m_targets)
+        if (const auto identity = m_platform.control.identify(app.id)) m_identities.insert(app.id, *identity);
+    const uint32_t ownUid = m_platform.processes.ownUid();
+    for (const ServiceTarget& service : m_services) {
+        const auto identity = m_platform.control.identify(service.id);
+        // A different owner than the scan saw means the pid has already been reused.
+        if (identity && identity->uid == (service.isRoot ? 0 : ownUid)) m_identities.insert(service.id, *identity);
+    }
+
+    setStage(Stage::confirming);
+}
+
+bool Cleaner::hasSelection() const {
+    return std::any_of(m_targets.cbegin(), m_targets.cend(), [](const AppTarget& t) { return t.selected; }) ||
+           std::any_of(m_services.cbegin(), m_services.cend(), [](const ServiceTarget& s) { return s.selected; });
+}
+
+void Cleaner::start(bool extreme) {
+    m_notes.clear();
+    setNote(std::nullopt);
+    setBefore(snapshot());
+    setStage(Stage::running);
+    setProgress(0.0);
+    Plan plan = makePlan(extreme, m_targets, m_services, *m_before, !m_platform.appControl.shellApps().isEmpty());
+    m_deadline = later(m_platform.clock.now(), plan.totalEstimate);
+    startTicker();
+    // The task starts at once and runs up to its first wait; it keeps its own copies.
+    m_run.emplace(run(std::move(plan), extreme ? m_identities : Identities()));
+}
+
+void Cleaner::reset() {
+    setStage(Stage::idle);
+    setBefore(std::nullopt);
+    setAfter(std::nullopt);
+    setNote(std::nullopt);
+    setTargets({});
+    setServices({});
+    m_identities.clear();
+    setNow(snapshot());
+}
+
+void Cleaner::cancelConfirmation() {
+    setStage(Stage::idle);
+}
+
+void Cleaner::dismissConfirmation() {
+    if (m_stage == Stage::confirming) setStage(Stage::idle);
+}
+
+void Cleaner::startTicker() {
+    // Bumping the generation is the cancellation: the old loop sees it after its sleep.
+    ++m_tickerGeneration;
+    m_ticker.emplace(tick(m_tickerGeneration));
+}
+
+QCoro::Task<> Cleaner::tick(quint64 generation) {
+    QPointer<Cleaner> self(this);
+    while (generation == m_tickerGeneration) {
+        const double left = std::chrono::duration<double>(m_deadline - m_platform.clock.now()).count();
+        const double seconds = std::ceil(left);
+        setEta(seconds < 1.0 ? 0 : static_cast<qint64>(seconds));
+        co_await m_platform.clock.sleep(200ms);
+        if (!self) co_return;
+    }
+}
+
+QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
+    QPointer<Cleaner> self(this);
+    double doneEstimate = 0.0;
+    for (const PlanItem& item : std::as_const(plan.items)) {
+        setStepText(item.label);
+        switch (item.step.kind) {
+        case Step::Case::quitApps:
+            co_await quitApps(item.step.apps, identities);
+            break;
+        case Step::Case::stopServices:
+            co_await stopServices(item.step.services, identities);
+            break;
+        case Step::Case::restartShell:
+            co_await restartShell();
+            break;
+        case Step::Case::privileged: {
+            const bool ok = co_await privileged(item.step.services, identities);
+            if (!self) co_return;
+            if (!ok)
+                m_notes << (plan.rootServices.isEmpty()
+                                ? QStringLiteral("Dateicache nicht geleert – Passwortabfrage abgebrochen.")
+                                : QStringLiteral("Systemdienste und Dateicache übersprungen – Passwortabfrage abgebrochen."));
+            break;
+        }
+        case Step::Case::measure:
+            co_await m_platform.clock.sleep(2s);
+            break;
+        }
+        if (!self) co_return;
+
+        doneEstimate += item.estimate;
+        setProgress(std::min(doneEstimate / plan.totalEstimate, 1.0));
+        m_deadline = later(m_platform.clock.now(), std::max(plan.totalEstimate - doneEstimate, 0.0));
+    }
+    finish(plan.selectedServices);
+}
+
+void Cleaner::finish(const QList<ServiceTarget>& selectedServices) {
+    if (!selectedServices.isEmpty()) {
+        const QList<ServiceTarget> found = scanServices(Memory::processTable(m_platform.tools), m_platform);
+        QSet<QString> details;
+        for (const ServiceTarget& service : found) details.insert(service.detail);
+        QStringList names;
+        if (!details.isEmpty())
+            for (const ServiceTarget& service : selectedServices)
+                if (details.contains(service.detail)) names << service.name;
+        if (!names.isEmpty()) {
+            std::sort(names.begin(), names.end());
+            names.erase(std::unique(names.begin(), names.end()), names.end());
+            m_notes << QStringLiteral("Sofort neu gestartet (hat einen Watchdog): ") + names.join(QStringLiteral(", "));
+        }
+    }
+
+    ++m_tickerGeneration;
+    setEta(0);
+    setNote(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.join(QLatin1Char('\n'))));
+    setTargets({});
+    setServices({});
+    m_identities.clear();
+    setAfter(snapshot());
+    setNow(*m_after);
+    setStage(Stage::done);
+}
+
+}  // namespace brisolo
