@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +43,13 @@ std::optional<std::string> readAt(int dir, const char* name) {
     }
     ::close(fd);
     return text;
+}
+
+// glibc 2.36 declares these without C linkage for C++, so call the kernel directly.
+int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+
+int pidfdSendSignal(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
 }
 
 }  // namespace
@@ -120,10 +127,10 @@ std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const 
 
 bool LinuxProcessControl::signal(const ProcessIdentity& process, int signal) const {
     if (process.pid <= 0) return false;
-    const int pidfd = ::pidfd_open(process.pid, 0);
+    const int pidfd = pidfdOpen(process.pid);
     if (pidfd < 0) return false;
     const bool same = identify(process.pid) == process;
-    const bool sent = same && ::pidfd_send_signal(pidfd, signal, nullptr, 0) == 0;
+    const bool sent = same && pidfdSendSignal(pidfd, signal) == 0;
     ::close(pidfd);
     return sent;
 }

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "childprocess.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "support/tempdir.h"
+
+namespace brisolo::linux_backend {
+namespace {
+
+using namespace std::chrono_literals;
+using brisolo::testing::ChildProcess;
+using brisolo::testing::killedBy;
+
+const std::vector<std::string> kSleeper = {"/bin/sleep", "30"};
+
+// A live child and the identity recorded for it.
+class LiveChild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(child.started());
+        const auto found = control.identify(child.pid());
+        ASSERT_TRUE(found.has_value());
+        identity = *found;
+    }
+    LinuxProcessControl control;
+    ChildProcess child{kSleeper};
+    ProcessIdentity identity;
+};
+
+TEST_F(LiveChild, IdentityIsStableAndOurs) {
+    EXPECT_EQ(identity.pid, child.pid());
+    EXPECT_EQ(identity.uid, ::geteuid());
+    EXPECT_EQ(control.identify(child.pid()), identity);
+
+    // Start times are ticks since boot: ours precedes our child's and both lie in the past.
+    const auto self = control.identify(::getpid());
+    ASSERT_TRUE(self.has_value());
+    EXPECT_LE(self->startTime, identity.startTime);
+    double uptime = 0;
+    QFile file("/proc/uptime");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    uptime = file.readAll().split(' ').value(0).toDouble();
+    EXPECT_LE(identity.startTime, static_cast<uint64_t>((uptime + 1) * ::sysconf(_SC_CLK_TCK)));
+}
+
+TEST_F(LiveChild, ProbeAndSignalReachTheSameProcess) {
+    EXPECT_TRUE(control.signal(identity, 0));
+    EXPECT_TRUE(child.alive());
+    EXPECT_TRUE(control.signal(identity, SIGTERM));
+    EXPECT_TRUE(killedBy(child.waitExit(5s), SIGTERM));
+}
+
+TEST_F(LiveChild, AnotherIdentityUnderThePidGetsNothing) {
+    struct Case {
+        const char* name;
+        ProcessIdentity identity;
+    };
+    const Case cases[] = {
+        {"laterStart", {identity.pid, identity.startTime + 1, identity.uid}},
+        {"earlierStart", {identity.pid, identity.startTime - 1, identity.uid}},
+        {"otherUid", {identity.pid, identity.startTime, identity.uid + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(control.signal(c.identity, 0));
+        EXPECT_FALSE(control.signal(c.identity, SIGTERM));
+        EXPECT_FALSE(control.signal(c.identity, SIGKILL));
+    }
+    EXPECT_FALSE(child.waitExit(100ms).has_value()) << "the child was signalled";
+}
+
+TEST_F(LiveChild, ZombieAndReapedChildAreAbsent) {
+    ASSERT_TRUE(control.signal(identity, SIGKILL));
+    ASSERT_TRUE(child.waitUntilZombie(5s));
+    EXPECT_FALSE(control.identify(child.pid()).has_value()) << "zombie";
+    EXPECT_FALSE(control.signal(identity, 0)) << "zombie";
+    ASSERT_TRUE(child.waitExit(1s).has_value());
+    EXPECT_FALSE(control.identify(child.pid()).has_value()) << "reaped";
+    EXPECT_FALSE(control.signal(identity, 0)) << "reaped";
+}
+
+TEST(LinuxProcessControl, PidsThatAreNoProcess) {
+    LinuxProcessControl control;
+    for (const int32_t pid : {0, -1, -812, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(control.identify(pid).has_value());
+        EXPECT_FALSE(control.signal({pid, 0, 0}, 0));
+    }
+}
+
+TEST(LinuxProcessControl, EffectiveUidOfAChildThatChangedIt) {
+    // Real uid root, effective uid nobody: the effective one decides what we may signal.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to change uids";
+    ChildProcess child({"/usr/bin/setpriv", "--ruid=0", "--euid=65534", "--", "/bin/sleep", "30"},
+                       true);
+    ASSERT_TRUE(child.started());
+    LinuxProcessControl control;
+    std::optional<ProcessIdentity> identity;
+    // setpriv execs sleep once the uids are set; wait for the exec.
+    for (int i = 0; i < 500 && !(identity && identity->uid == 65534); ++i) {
+        std::this_thread::sleep_for(2ms);
+        identity = control.identify(child.pid());
+    }
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->uid, 65534u);
+}
+
+TEST(LinuxProcessControl, HostileCommandNames) {
+    // The kernel's command name is the executable's file name: run sleep under names that
+    // imitate the stat syntax.
+    brisolo::testing::TempDir dir;
+    for (const char* name : {") ) (", "a) Z 1 2 3", "x\n) R 9", "(", "sp ace"}) {
+        SCOPED_TRACE(name);
+        const QString link = dir.filePath(QString::number(qHash(QByteArray(name))));
+        QDir().mkpath(link);
+        const std::string path = (link + "/").toStdString() + name;
+        ASSERT_EQ(::symlink("/bin/sleep", path.c_str()), 0);
+        ChildProcess child({path, "30"});
+        ASSERT_TRUE(child.started());
+        LinuxProcessControl control;
+        const auto identity = control.identify(child.pid());
+        ASSERT_TRUE(identity.has_value());
+        EXPECT_TRUE(control.signal(*identity, SIGTERM));
+        EXPECT_TRUE(killedBy(child.waitExit(5s), SIGTERM));
+    }
+}
+
+}  // namespace
+}  // namespace brisolo::linux_backend
