@@ -1,0 +1,373 @@
+#include "platform/linux/linuxappregistry.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "discovery/origin.h"
+#include "platform/linux/linuxprocessinfo.h"
+
+namespace brisolo::linux_backend {
+
+namespace {
+
+constexpr int kIconPixels = 36;
+// Desktop entries are small; a larger file is not one.
+constexpr qint64 kMaxEntryBytes = 256 * 1024;
+constexpr qint64 kMaxIconBytes = 8 * 1024 * 1024;
+
+QStringList absoluteDirs(const QByteArray& value, const QStringList& fallback) {
+    QStringList dirs;
+    for (const QString& dir : QString::fromLocal8Bit(value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        // The base-directory rules: relative entries are invalid and ignored.
+        if (dir.startsWith(QLatin1Char('/'))) dirs << dir;
+    }
+    return dirs.isEmpty() ? fallback : dirs;
+}
+
+QString absoluteDir(const QByteArray& value, const QString& fallback) {
+    const QString dir = QString::fromLocal8Bit(value);
+    return dir.startsWith(QLatin1Char('/')) ? dir : fallback;
+}
+
+QString fileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// Programs that start other programs: matching on them would make every script an
+// application.
+bool isLauncher(const QString& name) {
+    static const QStringList launchers{
+        QStringLiteral("env"),       QStringLiteral("flatpak"),   QStringLiteral("snap"),
+        QStringLiteral("sh"),        QStringLiteral("bash"),      QStringLiteral("dash"),
+        QStringLiteral("zsh"),       QStringLiteral("fish"),      QStringLiteral("sudo"),
+        QStringLiteral("pkexec"),    QStringLiteral("xdg-open"),  QStringLiteral("gio"),
+        QStringLiteral("exo-open"),  QStringLiteral("kioclient"), QStringLiteral("kioclient5"),
+        QStringLiteral("gtk-launch"), QStringLiteral("systemd-run"), QStringLiteral("dbus-send"),
+        QStringLiteral("gdbus"),     QStringLiteral("python"),    QStringLiteral("perl"),
+        QStringLiteral("ruby"),      QStringLiteral("node"),      QStringLiteral("nodejs"),
+        QStringLiteral("java"),      QStringLiteral("electron"),  QStringLiteral("deno"),
+        QStringLiteral("bun"),       QStringLiteral("lua"),       QStringLiteral("wine"),
+        QStringLiteral("mono"),      QStringLiteral("gjs"),
+    };
+    QString base = name;
+    // python3.11, lua5.4, electron25: the version does not make it another program.
+    while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.'))) base.chop(1);
+    return launchers.contains(name) || launchers.contains(base);
+}
+
+QString resolveProgram(const QString& program, const QStringList& searchPath) {
+    if (program.startsWith(QLatin1Char('/'))) return QFileInfo(program).canonicalFilePath();
+    if (program.contains(QLatin1Char('/'))) return {};  // relative to nothing we know
+    for (const QString& dir : searchPath) {
+        const QFileInfo candidate(dir + QLatin1Char('/') + program);
+        if (candidate.isFile() && candidate.isExecutable()) return candidate.canonicalFilePath();
+    }
+    return {};
+}
+
+std::optional<DesktopEntry> readEntry(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxEntryBytes) return std::nullopt;
+    return parseDesktopEntry(file.read(kMaxEntryBytes));
+}
+
+std::optional<QImage> readImage(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxIconBytes) return std::nullopt;
+    QImageReader reader(path);
+    reader.setScaledSize(QSize(kIconPixels, kIconPixels));
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+QByteArray readSmallFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QByteArray data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0 || data.size() > 65536) break;
+        data.append(buffer, n);
+    }
+    ::close(fd);
+    return data;
+}
+
+}  // namespace
+
+XdgDirs XdgDirs::fromEnvironment() {
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    XdgDirs dirs;
+    dirs.dataHome = absoluteDir(qgetenv("XDG_DATA_HOME"), home + QLatin1String("/.local/share"));
+    dirs.dataDirs = absoluteDirs(qgetenv("XDG_DATA_DIRS"),
+                                 {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    dirs.configHome = absoluteDir(qgetenv("XDG_CONFIG_HOME"), home + QLatin1String("/.config"));
+    dirs.configDirs = absoluteDirs(qgetenv("XDG_CONFIG_DIRS"), {QStringLiteral("/etc/xdg")});
+    return dirs;
+}
+
+QString unescapeUnitName(QStringView name) {
+    QByteArray bytes;
+    const QByteArray raw = name.toUtf8();
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
+            bool ok = false;
+            const int value = raw.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.append(static_cast<char>(value));
+                i += 3;
+                continue;
+            }
+        }
+        bytes.append(raw[i]);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+QStringList appIdsFromUnit(QStringView unit) {
+    if (!unit.startsWith(QLatin1String("app-"))) return {};
+    QStringView middle;
+    if (unit.endsWith(QLatin1String(".scope"))) {
+        const QStringView body = unit.mid(4, unit.size() - 4 - 6);
+        const qsizetype dash = body.lastIndexOf(QLatin1Char('-'));
+        if (dash <= 0) return {};
+        middle = body.left(dash);
+    } else if (unit.endsWith(QLatin1String(".service"))) {
+        const QStringView body = unit.mid(4, unit.size() - 4 - 8);
+        const qsizetype at = body.lastIndexOf(QLatin1Char('@'));
+        middle = at < 0 ? body : body.left(at);
+    } else {
+        return {};
+    }
+    if (middle.isEmpty()) return {};
+    QStringList ids;
+    // Escaped dashes are "\x2d", so a plain "-" can only end the launcher's name.
+    if (const qsizetype dash = middle.indexOf(QLatin1Char('-')); dash > 0 && dash + 1 < middle.size()) {
+        ids << unescapeUnitName(middle.mid(dash + 1));
+    }
+    ids << unescapeUnitName(middle);
+    return ids;
+}
+
+QString appUnitFromCgroup(QStringView cgroup) {
+    for (QStringView line : cgroup.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // "0::/path" on the unified hierarchy, "N:name=systemd:/path" on the legacy one.
+        const qsizetype first = line.indexOf(QLatin1Char(':'));
+        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(':'), first + 1);
+        if (second < 0) continue;
+        const QStringView controllers = line.mid(first + 1, second - first - 1);
+        if (!controllers.isEmpty() && controllers != QLatin1String("name=systemd")) continue;
+        const QList<QStringView> parts = line.mid(second + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
+            if (!appIdsFromUnit(*it).isEmpty()) return it->toString();
+        }
+    }
+    return {};
+}
+
+DesktopCatalog DesktopCatalog::load(const XdgDirs& dirs) {
+    DesktopCatalog catalog;
+    QStringList searchPath = absoluteDirs(qgetenv("PATH"), {QStringLiteral("/usr/local/bin"),
+                                                             QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    const auto addDir = [&](const QString& root, bool autostart) {
+        const QString base = QDir::cleanPath(root);
+        QDirIterator it(base, {QStringLiteral("*.desktop")}, QDir::Files,
+                        autostart ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = path.mid(base.size() + 1);
+            id.chop(8);  // ".desktop"
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (catalog.m_apps.contains(id)) continue;
+            const std::optional<DesktopEntry> entry = readEntry(path);
+            if (!entry) continue;
+            DesktopApp app{id, path, *entry, autostart};
+            catalog.add(std::move(app));
+            const DesktopApp* added = catalog.byId(id);
+            if (added == nullptr) continue;
+            for (const QString& program : entryPrograms(added->entry)) {
+                const QString real = resolveProgram(program, searchPath);
+                if (real.isEmpty() || isLauncher(fileName(real))) continue;
+                if (!catalog.m_idOfExecutable.contains(real)) catalog.m_idOfExecutable.insert(real, id);
+            }
+        }
+    };
+    // Directory order is precedence order: the first entry of an id hides the rest.
+    addDir(dirs.dataHome + QLatin1String("/applications"), false);
+    for (const QString& dir : dirs.dataDirs) addDir(dir + QLatin1String("/applications"), false);
+    addDir(dirs.configHome + QLatin1String("/autostart"), true);
+    for (const QString& dir : dirs.configDirs) addDir(dir + QLatin1String("/autostart"), true);
+    return catalog;
+}
+
+void DesktopCatalog::add(DesktopApp app) {
+    if (m_apps.contains(app.id)) return;
+    const QString id = app.id;
+    m_apps.insert(id, std::move(app));
+}
+
+const DesktopApp* DesktopCatalog::byId(const QString& id) const {
+    const auto it = m_apps.constFind(id);
+    if (it == m_apps.cend()) return nullptr;
+    const DesktopEntry& entry = it->entry;
+    if (entry.hidden) return nullptr;
+    if (!entry.type.isEmpty() && entry.type != QLatin1String("Application")) return nullptr;
+    return &*it;
+}
+
+const DesktopApp* DesktopCatalog::byExecutable(const QString& realPath) const {
+    const auto it = m_idOfExecutable.constFind(realPath);
+    return it == m_idOfExecutable.cend() ? nullptr : byId(*it);
+}
+
+const QStringList& sessionPrograms() {
+    static const QStringList programs{
+        QStringLiteral("gnome-shell"),     QStringLiteral("gnome-session-binary"),
+        QStringLiteral("mutter"),          QStringLiteral("nautilus-desktop"),
+        QStringLiteral("gnome-flashback"), QStringLiteral("plasmashell"),
+        QStringLiteral("kwin_x11"),        QStringLiteral("kwin_wayland"),
+        QStringLiteral("ksmserver"),       QStringLiteral("xfce4-panel"),
+        QStringLiteral("xfdesktop"),       QStringLiteral("xfwm4"),
+        QStringLiteral("xfce4-session"),   QStringLiteral("mate-panel"),
+        QStringLiteral("marco"),           QStringLiteral("mate-session"),
+        QStringLiteral("cinnamon"),        QStringLiteral("muffin"),
+        QStringLiteral("budgie-panel"),    QStringLiteral("budgie-wm"),
+        QStringLiteral("lxpanel"),         QStringLiteral("lxqt-panel"),
+        QStringLiteral("lxqt-session"),    QStringLiteral("openbox"),
+        QStringLiteral("gala"),            QStringLiteral("wingpanel"),
+    };
+    return programs;
+}
+
+QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes, const DesktopCatalog& catalog,
+                              const std::function<bool(const QString&)>& isPlatformCode,
+                              const std::function<std::optional<QImage>(const QString&)>& loadIcon) {
+    struct Group {
+        int32_t pid;
+        QString executable;
+        const DesktopApp* app;
+    };
+    QHash<QString, Group> groups;
+    for (const SeenProcess& process : processes) {
+        const DesktopApp* app = nullptr;
+        QString key;
+        for (const QString& id : appIdsFromUnit(process.appUnit)) {
+            if ((app = catalog.byId(id))) {
+                key = QLatin1String("unit:") + process.appUnit;
+                break;
+            }
+        }
+        if (app == nullptr) {
+            app = catalog.byExecutable(process.executable);
+            if (app == nullptr) continue;
+            key = QLatin1String("entry:") + app->id;
+        }
+        const auto it = groups.find(key);
+        if (it == groups.end()) {
+            groups.insert(key, {process.pid, process.executable, app});
+        } else if (process.pid < it->pid) {
+            *it = {process.pid, process.executable, app};
+        }
+    }
+
+    QList<Group> ordered(groups.cbegin(), groups.cend());
+    std::sort(ordered.begin(), ordered.end(), [](const Group& a, const Group& b) { return a.pid < b.pid; });
+    QList<RunningApp> apps;
+    for (const Group& group : ordered) {
+        const DesktopEntry& entry = group.app->entry;
+        RunningApp app;
+        app.pid = group.pid;
+        app.bundleID = group.app->id;
+        if (!entry.name.isEmpty()) app.localizedName = entry.name;
+        if (!entry.icon.isEmpty() && loadIcon) app.icon = loadIcon(entry.icon);
+        app.bundlePath = group.app->path;
+        const bool accessory = group.app->autostartOnly || entry.noDisplay;
+        app.activationPolicy = accessory ? ActivationPolicy::accessory : ActivationPolicy::regular;
+        // The desktop's own programs are never offered: the session programs by name,
+        // background ones when their executable is the platform's.
+        if (sessionPrograms().contains(fileName(group.executable)) ||
+            (accessory && isPlatformCode && isPlatformCode(group.executable))) {
+            app.activationPolicy = ActivationPolicy::prohibited;
+        }
+        apps.append(std::move(app));
+    }
+    return apps;
+}
+
+std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) {
+    if (icon.startsWith(QLatin1Char('/'))) return readImage(icon);
+    if (icon.contains(QLatin1Char('/'))) return std::nullopt;
+    // Themes need the GUI application's platform integration.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        const QIcon themed = QIcon::fromTheme(icon);
+        if (!themed.isNull()) {
+            QImage image = themed.pixmap(QSize(kIconPixels, kIconPixels)).toImage();
+            if (!image.isNull()) return image;
+        }
+    }
+    static const QStringList sizes{QStringLiteral("48x48"), QStringLiteral("64x64"),
+                                   QStringLiteral("128x128"), QStringLiteral("256x256"),
+                                   QStringLiteral("32x32"), QStringLiteral("scalable")};
+    static const QStringList suffixes{QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".xpm")};
+    QStringList roots{dirs.dataHome};
+    roots << dirs.dataDirs;
+    for (const QString& root : roots) {
+        for (const QString& size : sizes) {
+            for (const QString& suffix : suffixes) {
+                if (auto image = readImage(root + QLatin1String("/icons/hicolor/") + size +
+                                           QLatin1String("/apps/") + icon + suffix)) {
+                    return image;
+                }
+            }
+        }
+        for (const QString& suffix : suffixes) {
+            if (auto image = readImage(root + QLatin1String("/pixmaps/") + icon + suffix)) return image;
+        }
+    }
+    return std::nullopt;
+}
+
+LinuxAppRegistry::LinuxAppRegistry(const CodeOrigin& origin, XdgDirs dirs)
+    : m_origin(origin), m_dirs(std::move(dirs)) {}
+
+QList<RunningApp> LinuxAppRegistry::runningApps() const {
+    const DesktopCatalog catalog = DesktopCatalog::load(m_dirs);
+    std::vector<SeenProcess> processes;
+    const uid_t ownUid = ::getuid();
+    const LinuxProcessInfo info;
+
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return {};
+    const int procFd = ::dirfd(proc);
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || pid <= 0 || pid > INT32_MAX) continue;
+        struct stat st {};
+        // The desktop lists the applications of its own user only.
+        if (::fstatat(procFd, entry->d_name, &st, 0) != 0 || st.st_uid != ownUid) continue;
+        const std::optional<QByteArray> exe = info.executablePath(static_cast<int32_t>(pid));
+        if (!exe) continue;  // kernel threads, or it has just ended
+        const std::string cgroupPath = "/proc/" + std::string(entry->d_name) + "/cgroup";
+        processes.push_back({static_cast<int32_t>(pid), QString::fromUtf8(*exe),
+                             appUnitFromCgroup(QString::fromUtf8(readSmallFile(cgroupPath.c_str())))});
+    }
+    ::closedir(proc);
+
+    return resolveApps(
+        processes, catalog, [this](const QString& path) { return isSystemPath(m_origin, path); },
+        [this](const QString& icon) { return loadDesktopIcon(icon, m_dirs); });
+}
+
+std::optional<QString> LinuxAppRegistry::ownBundleID() const { return QStringLiteral("org.brisolo.Brisolo"); }
+
+}  // namespace brisolo::linux_backend

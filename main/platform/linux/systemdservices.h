@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+#include "platform/servicemanager.h"
+
+namespace brisolo {
+class ToolRunner;
+}
+
+namespace brisolo::linux_backend {
+
+using UnitProperties = QHash<QString, QString>;
+
+// The blocks of `systemctl show` output (Key=Value lines, blank lines between units), each
+// keyed by property name so the order of the lines does not matter.
+QList<UnitProperties> parseShowBlocks(QStringView output);
+
+// MainPID → Id of running services; units without a main process and the desktop's
+// application services ("app-…") are left out, the latter belong to the applications.
+QHash<int32_t, QString> parseUserJobs(QStringView output);
+
+// The program of an ExecStart value such as "{ path=/x ; argv[]=/x -a ; … }"; absent
+// unless it names an absolute path.
+std::optional<QString> execStartPath(QStringView value);
+
+// Id → program of the units that have a unit file and an ExecStart.
+QHash<QString, QString> parseUnitPrograms(QStringView output);
+
+// The systemctl binary of this system: "/usr/bin/systemctl", else "/bin/systemctl".
+QString defaultSystemctl();
+
+// systemd as the service manager: the user's manager for jobs, the system's units for
+// programs. Without a running manager both maps are empty.
+class SystemdServiceManager final : public ServiceManager {
+public:
+    // The real tools of this system.
+    SystemdServiceManager();
+    explicit SystemdServiceManager(const ToolRunner& tools, QString systemctl = defaultSystemctl());
+
+    QHash<int32_t, QString> jobs() const override;
+    QHash<QString, QString> programs() const override;
+
+    // `systemctl --user stop -- UNIT`; only our own user's manager can be addressed, so a
+    // request for another uid is ignored.
+    void stopUserJob(uint32_t uid, const QString& label) const override;
+
+private:
+    const ToolRunner& m_tools;
+    QString m_systemctl;
+};
+
+}  // namespace brisolo::linux_backend
