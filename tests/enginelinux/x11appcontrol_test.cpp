@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "childprocess.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "platform/linux/x11appcontrol.h"
+
+namespace brisolo::linux_backend {
+namespace {
+
+using namespace std::chrono_literals;
+using brisolo::testing::ChildProcess;
+using brisolo::testing::exitedWith;
+using brisolo::testing::killedBy;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A private X server per test, so another test's window manager cannot interfere; with the
+// parameter true, openbox manages it.
+class X11App : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+        ASSERT_TRUE(m_tmp.isValid());
+        const std::string displayFile = m_tmp.filePath("display").toStdString();
+        m_xvfb = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "/bin/sh", "-c",
+            "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + displayFile +
+                "' 2>/dev/null"});
+        ASSERT_TRUE(waitFor([&] { return QFile(displayFile.c_str()).size() > 0; }));
+        QFile file(displayFile.c_str());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        m_display = ":" + file.readAll().trimmed();
+        ::setenv("DISPLAY", m_display.constData(), 1);
+        apps = std::make_unique<X11AppControl>(control, m_display);
+        if (GetParam()) {
+            // Windows mapped while openbox still starts up stay unmanaged: wait for its
+            // startup command, which runs once it manages the screen.
+            const std::string started = m_tmp.filePath("openbox-started").toStdString();
+            m_wm = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"/usr/bin/openbox", "--startup", "/usr/bin/touch " + started});
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(started.c_str()); })) << "openbox did not start";
+        }
+    }
+    void TearDown() override {
+        m_wm.reset();
+        m_xvfb.reset();
+    }
+
+    // A helper window in `mode`, shown (and managed, with a manager) before it returns.
+    std::unique_ptr<ChildProcess> window(const std::string& mode, const char* machine = nullptr) {
+        std::vector<std::string> argv{WINDOW_HELPER, mode};
+        if (machine) argv.insert(argv.end(), {"--machine", machine});
+        auto child = std::make_unique<ChildProcess>(argv, true);
+        EXPECT_EQ(child->readLine(10s), "ready");
+        if (mode != "windowless" && !machine) {
+            EXPECT_TRUE(waitFor([&] { return !apps->windowsOf(child->pid()).isEmpty(); }));
+        }
+        return child;
+    }
+
+    ProcessIdentity identity(const ChildProcess& child) const {
+        const auto found = control.identify(child.pid());
+        EXPECT_TRUE(found.has_value());
+        return found.value_or(ProcessIdentity{});
+    }
+
+    LinuxProcessControl control;
+    std::unique_ptr<X11AppControl> apps;
+
+private:
+    QTemporaryDir m_tmp;
+    QByteArray m_display;
+    std::unique_ptr<ChildProcess> m_xvfb, m_wm;
+};
+
+TEST_P(X11App, PoliteApplicationClosesItsWindowAndExits) {
+    auto app = window("polite");
+    const ProcessIdentity id = identity(*app);
+    EXPECT_TRUE(apps->isRunning(id));
+    apps->terminate(id);
+    EXPECT_EQ(app->readLine(10s), "closing");
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << "ended by a signal instead of the close request";
+    EXPECT_FALSE(apps->isRunning(id));
+}
+
+TEST_P(X11App, StubbornApplicationIsAskedAndStays) {
+    auto app = window("stubborn");
+    const ProcessIdentity id = identity(*app);
+    apps->terminate(id);
+    EXPECT_EQ(app->readLine(10s), "ignored");
+    EXPECT_TRUE(apps->isRunning(id));
+    apps->forceTerminate(id);
+    EXPECT_TRUE(killedBy(app->waitExit(10s), SIGKILL));
+    EXPECT_FALSE(apps->isRunning(id));
+}
+
+TEST_P(X11App, WithoutAWindowToAskTheApplicationGetsSigterm) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* machine;
+    };
+    // A window that claims our pid from another host belongs to someone else.
+    for (const Case& c : {Case{"windowless", "windowless", nullptr},
+                          Case{"windowOnAnotherHost", "polite", "elsewhere.example"}}) {
+        SCOPED_TRACE(c.name);
+        auto app = window(c.mode, c.machine);
+        apps->terminate(identity(*app));
+        EXPECT_TRUE(killedBy(app->waitExit(10s), SIGTERM));
+    }
+}
+
+TEST_P(X11App, AReplacedProcessIsNeitherAskedNorSignalled) {
+    auto app = window("polite");
+    ProcessIdentity stale = identity(*app);
+    stale.startTime += 1;
+    EXPECT_FALSE(apps->isRunning(stale));
+    apps->terminate(stale);
+    apps->forceTerminate(stale);
+    EXPECT_FALSE(app->readLine(300ms).has_value());
+    EXPECT_TRUE(app->alive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, X11App, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "openbox" : "noWindowManager"; });
+
+TEST(X11AppControl, WithoutADisplayTheApplicationGetsSigterm) {
+    LinuxProcessControl control;
+    X11AppControl apps(control, "unix:/nonexistent/brisolo-no-display");
+    ChildProcess app({WINDOW_HELPER, "windowless"}, true);
+    ASSERT_EQ(app.readLine(10s), "ready");
+    const auto id = control.identify(app.pid());
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(apps.windowsOf(app.pid()).isEmpty());
+    apps.terminate(*id);
+    EXPECT_TRUE(killedBy(app.waitExit(10s), SIGTERM));
+    EXPECT_TRUE(apps.shellApps().isEmpty());
+}
+
+}  // namespace
+}  // namespace brisolo::linux_backend
