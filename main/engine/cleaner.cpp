@@ -197,6 +197,7 @@ QCoro::Task<> Cleaner::tick(quint64 generation) {
 QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
     QPointer<Cleaner> self(this);
     double doneEstimate = 0.0;
+    QList<ServiceTarget> stopped = plan.selectedServices;
     for (const PlanItem& item : std::as_const(plan.items)) {
         setStepText(item.label);
         switch (item.step.kind) {
@@ -212,10 +213,13 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
         case Step::Case::privileged: {
             const bool ok = co_await privileged(item.step.services, identities);
             if (!self) co_return;
-            if (!ok)
+            if (!ok) {
                 m_notes << (plan.rootServices.isEmpty()
                                 ? QStringLiteral("Dateicache nicht geleert – Passwortabfrage abgebrochen.")
                                 : QStringLiteral("Systemdienste und Dateicache übersprungen – Passwortabfrage abgebrochen."));
+                // Root services that were never stopped did not come back either.
+                stopped.removeIf([](const ServiceTarget& s) { return s.isRoot; });
+            }
             break;
         }
         case Step::Case::measure:
@@ -228,17 +232,17 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
         setProgress(std::min(doneEstimate / plan.totalEstimate, 1.0));
         m_deadline = later(m_platform.clock.now(), std::max(plan.totalEstimate - doneEstimate, 0.0));
     }
-    finish(plan.selectedServices);
+    finish(plan.selectedServices, stopped);
 }
 
-void Cleaner::finish(const QList<ServiceTarget>& selectedServices) {
+void Cleaner::finish(const QList<ServiceTarget>& selectedServices, const QList<ServiceTarget>& stopped) {
     if (!selectedServices.isEmpty()) {
         const QList<ServiceTarget> found = scanServices(Memory::processTable(m_platform.tools), m_platform);
         QSet<QString> details;
         for (const ServiceTarget& service : found) details.insert(service.detail);
         QStringList names;
         if (!details.isEmpty())
-            for (const ServiceTarget& service : selectedServices)
+            for (const ServiceTarget& service : stopped)
                 if (details.contains(service.detail)) names << service.name;
         if (!names.isEmpty()) {
             std::sort(names.begin(), names.end());

@@ -120,7 +120,7 @@ private:
     void startTicker();
     QCoro::Task<> tick(quint64 generation);
     QCoro::Task<> run(Plan plan, Identities identities);
-    void finish(const QList<ServiceTarget>& selectedServices);
+    void finish(const QList<ServiceTarget>& selectedServices, const QList<ServiceTarget>& stopped);
 
     // The executors; each leaves `this` alone once it has been destroyed.
     QCoro::Task<> quitApps(QList<AppTarget> apps, Identities identities);

@@ -82,11 +82,13 @@ public:
     QHash<QString, QString> programMap;
 
     mutable QStringList stopped;  // "uid/label" of every stop request
+    std::function<void(const QString& label)> onStop;  // what stopping does to the job
 
     QHash<int32_t, QString> jobs() const override { return jobMap; }
     QHash<QString, QString> programs() const override { return programMap; }
     void stopUserJob(uint32_t uid, const QString& label) const override {
         stopped << QString::number(uid) + QLatin1Char('/') + label;
+        if (onStop) onStop(label);
     }
 };
 
@@ -102,15 +104,18 @@ public:
     }
 };
 
-// A process table of identities; records every signal it is asked to send.
+// A process table of identities; records every signal it is asked to send. SIGTERM ends a
+// process unless it ignores it; SIGKILL always does.
 class FakeProcessControl : public ProcessControl {
 public:
-    QHash<int32_t, ProcessIdentity> running;
+    mutable QHash<int32_t, ProcessIdentity> running;
+    QSet<int32_t> ignoresTerm;
     struct Sent {
         ProcessIdentity process;
         int signal;
     };
     mutable std::vector<Sent> sent;
+    mutable int probes = 0;  // signal-0 calls, answered or not
 
     std::optional<ProcessIdentity> identify(int32_t pid) const override {
         const auto it = running.constFind(pid);
@@ -118,33 +123,66 @@ public:
         return *it;
     }
     bool signal(const ProcessIdentity& process, int sig) const override {
-        if (running.value(process.pid) != process || !running.contains(process.pid)) return false;
-        if (sig != 0) sent.push_back({process, sig});
+        if (sig == 0) ++probes;
+        if (!matches(process)) return false;
+        if (sig == 0) return true;
+        sent.push_back({process, sig});
+        if (sig == 9 || (sig == 15 && !ignoresTerm.contains(process.pid))) running.remove(process.pid);
         return true;
     }
+    bool matches(const ProcessIdentity& process) const {
+        const auto it = running.constFind(process.pid);
+        return it != running.cend() && *it == process;
+    }
+    // Puts another process under `pid`, as the kernel does once the old one has gone.
+    void reuse(int32_t pid) { running[pid].startTime += 1000; }
 };
 
-// Applications that quit when asked, unless listed as stubborn; records every request.
+// Applications that quit when asked, unless listed as stubborn; records every request that
+// reached the right process. Wired to a FakeProcessControl, an identity must match it too.
 class FakeAppControl : public AppControl {
 public:
+    explicit FakeAppControl(FakeProcessControl* processes = nullptr) : processes(processes) {}
+
+    FakeProcessControl* processes;
     mutable QSet<int32_t> runningPids;
     QSet<int32_t> stubborn;
+    mutable QHash<int32_t, int> quitsAfterChecks;  // pid -> isRunning answers left before it quits
     QStringList shell;
     mutable QList<int32_t> terminated, forced;
+    mutable int checks = 0;
 
-    bool isRunning(const ProcessIdentity& app) const override { return runningPids.contains(app.pid); }
+    bool isRunning(const ProcessIdentity& app) const override {
+        ++checks;
+        if (!same(app) || !runningPids.contains(app.pid)) return false;
+        if (const auto it = quitsAfterChecks.find(app.pid); it != quitsAfterChecks.end() && --*it < 0) {
+            end(app.pid);
+            return false;
+        }
+        return true;
+    }
     void terminate(const ProcessIdentity& app) const override {
+        if (!same(app)) return;
         terminated << app.pid;
-        if (!stubborn.contains(app.pid)) runningPids.remove(app.pid);
+        if (!stubborn.contains(app.pid) && !quitsAfterChecks.contains(app.pid)) end(app.pid);
     }
     void forceTerminate(const ProcessIdentity& app) const override {
+        if (!same(app)) return;
         forced << app.pid;
-        runningPids.remove(app.pid);
+        end(app.pid);
     }
     QStringList shellApps() const override { return shell; }
+
+private:
+    bool same(const ProcessIdentity& app) const { return !processes || processes->matches(app); }
+    void end(int32_t pid) const {
+        runningPids.remove(pid);
+        if (processes) processes->running.remove(pid);
+    }
 };
 
 // Answers every script with `result`; records the lines it was given.
+// Runs on a pool thread: read `lines` only after the run has resumed.
 class FakePrivilegedRunner : public PrivilegedRunner {
 public:
     bool result = true;
@@ -189,6 +227,12 @@ public:
 
     size_t sleepers() const { return m_sleepers.size(); }
 
+    // When the earliest sleeper wakes, if any sleeps.
+    std::optional<TimePoint> nextWake() const {
+        if (m_sleepers.empty()) return std::nullopt;
+        return m_sleepers.begin()->first;
+    }
+
 private:
     struct Sleeper {
         const FakeClock* clock;
@@ -213,7 +257,7 @@ struct FakePlatform {
     FakeServiceManager services;
     FakeCodeOrigin origin;
     FakeProcessControl control;
-    FakeAppControl appControl;
+    FakeAppControl appControl{&control};
     FakePrivilegedRunner privileged;
     FakeAdminCommands admin;
     FakeClock clock;

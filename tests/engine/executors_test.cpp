@@ -1,0 +1,191 @@
+#include "engine/executors.h"
+
+#include <csignal>
+
+#include "engine/cleaner.h"
+#include "scene.h"
+
+namespace brisolo::testing {
+namespace {
+
+double secondsSince(const FakeClock& clock, Clock::TimePoint t0) {
+    return std::chrono::duration<double>(clock.now() - t0).count();
+}
+
+class Executors : public Scene {
+protected:
+    // Runs an extreme cleaning of everything staged; returns the virtual seconds it took.
+    void runAll() {
+        makeCleaner();
+        cleaner->prepareExtreme();
+        cleaner->start(true);
+        ASSERT_TRUE(runToDone());
+    }
+
+    std::vector<std::pair<int32_t, int>> signalsSent() const {
+        std::vector<std::pair<int32_t, int>> list;
+        for (const auto& s : fake.control.sent) list.emplace_back(s.process.pid, s.signal);
+        return list;
+    }
+};
+
+TEST_F(Executors, AppsThatQuitAtOnceTakeOnePoll) {
+    addApp(700, "A");
+    addApp(701, "B", 90000);
+    makeCleaner();
+    cleaner->prepareExtreme();
+    const auto t0 = fake.clock.now();
+    double quitEnded = -1;
+    QObject::connect(cleaner.get(), &Cleaner::progressChanged, [&] {
+        if (quitEnded < 0 && cleaner->progress() > 0) quitEnded = secondsSince(fake.clock, t0);
+    });
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(fake.appControl.terminated, (QList<int32_t>{700, 701}));
+    EXPECT_TRUE(fake.appControl.forced.isEmpty());
+    EXPECT_DOUBLE_EQ(quitEnded, 0.25);
+    EXPECT_FALSE(cleaner->note());
+}
+
+TEST_F(Executors, StubbornAppsAreForcedAfterTheThirtySecondPoll) {
+    addApp(700, "Alpha", 300000);
+    addApp(701, "Polite", 200000);
+    addApp(702, "Beta", 100000);
+    fake.appControl.stubborn << 700 << 702;
+    makeCleaner();
+    cleaner->prepareExtreme();
+    const auto t0 = fake.clock.now();
+    double forcedAt = -1;
+    QObject::connect(cleaner.get(), &Cleaner::progressChanged, [&] {
+        if (forcedAt < 0 && cleaner->progress() > 0) forcedAt = secondsSince(fake.clock, t0);
+    });
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(fake.appControl.forced, (QList<int32_t>{700, 702}));
+    EXPECT_DOUBLE_EQ(forcedAt, 8.0);
+    EXPECT_EQ(cleaner->note(), std::optional<QString>("Hart beendet: Alpha, Beta"));
+}
+
+struct LateQuitRow {
+    const char* name;
+    int answersLeft;  // isRunning says "still running" this often: once per poll, then at the collection
+    bool forced;
+};
+
+class LateQuit : public Executors, public ::testing::WithParamInterface<LateQuitRow> {};
+
+TEST_P(LateQuit, OnlyWhatStillRunsAtTheCollectionIsForced) {
+    addApp(700, "Slow");
+    fake.appControl.quitsAfterChecks[700] = GetParam().answersLeft;
+    runAll();
+    EXPECT_EQ(fake.appControl.forced.size(), GetParam().forced ? 1 : 0);
+    EXPECT_EQ(cleaner->note().has_value(), GetParam().forced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LateQuit,
+                         ::testing::Values(LateQuitRow{"QuitsBeforeTheLastPoll", 31, false},
+                                           LateQuitRow{"QuitsBetweenTheLastPollAndTheCollection", 32, false},
+                                           LateQuitRow{"StillRunsAtTheCollection", 33, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
+    addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent", false, 90000);
+    addService(901, "/opt/vendor/spaced", Kind::userAgent, "vendor agent", false, 80000);
+    addService(902, "/opt/vendor/daemon", Kind::systemDaemon, "vendor.daemon", false, 70000);
+    addService(903, "/opt/vendor/stubborn", Kind::loose, {}, false, 60000);
+    fake.control.ignoresTerm << 903;
+    makeCleaner();
+    cleaner->prepareExtreme();
+    const auto t0 = fake.clock.now();
+    std::vector<double> sentAt;
+    cleaner->start(true);
+    size_t seen = 0;
+    ASSERT_TRUE(drive(fake.clock, [&] {
+        for (; seen < fake.control.sent.size(); ++seen) sentAt.push_back(secondsSince(fake.clock, t0));
+        return cleaner->stage() == Cleaner::Stage::done;
+    }));
+
+    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    // The agent stopped by label and the two that left on SIGTERM get no SIGKILL.
+    const std::vector<std::pair<int32_t, int>> expected{{901, SIGTERM}, {902, SIGTERM}, {903, SIGTERM}, {903, SIGKILL}};
+    EXPECT_EQ(signalsSent(), expected);
+    ASSERT_EQ(sentAt.size(), 4u);
+    EXPECT_DOUBLE_EQ(sentAt[0], 0.0);
+    EXPECT_DOUBLE_EQ(sentAt[3], 2.0);
+}
+
+TEST_F(Executors, AnAgentStoppedByLabelThatStaysGetsSigkill) {
+    addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent");
+    fake.services.onStop = nullptr;
+    runAll();
+    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    const std::vector<std::pair<int32_t, int>> expected{{900, SIGKILL}};
+    EXPECT_EQ(signalsSent(), expected);
+}
+
+// A pid recorded when the sheet opened that now names another process is never signalled.
+TEST_F(Executors, ReusedPidsAreLeftAloneWithoutRemark) {
+    addApp(700, "Stubborn", 300000);
+    fake.appControl.stubborn << 700;
+    addService(900, "/opt/vendor/loose", Kind::loose, {}, false, 90000);
+    addService(901, "/opt/vendor/spaced", Kind::userAgent, "bad label", false, 80000);
+    makeCleaner();
+    cleaner->prepareExtreme();
+    fake.control.reuse(700);
+    fake.control.reuse(900);
+    fake.control.reuse(901);
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_TRUE(fake.appControl.terminated.isEmpty());
+    EXPECT_TRUE(fake.appControl.forced.isEmpty());
+    EXPECT_TRUE(fake.control.sent.empty());
+    EXPECT_TRUE(fake.services.stopped.isEmpty());
+    // The new owners of the pids run the same paths, so the watchdog may name them; what
+    // matters is that no forced quit is claimed.
+    EXPECT_FALSE(cleaner->note() && cleaner->note()->contains("Hart beendet"));
+}
+
+TEST_F(Executors, ProcessesWhoseIdentityCouldNotBeTakenAreSkipped) {
+    addApp(700, "Vanished");
+    fake.control.running.remove(700);  // still in the registry, its process gone
+    addService(900, "/opt/vendor/ghost", Kind::loose).ghost = true;
+    fake.control.running.remove(900);
+    addService(901, "/opt/vendor/owner", Kind::loose);
+    fake.control.running[901].uid = 0;  // another process took the pid between ps and the check
+    runAll();
+    EXPECT_TRUE(fake.appControl.terminated.isEmpty());
+    EXPECT_TRUE(fake.control.sent.empty());
+    EXPECT_FALSE(cleaner->note() && cleaner->note()->contains("Hart beendet"));
+}
+
+TEST_F(Executors, TheShellIsRestartedOnlyWhereThePlatformHasOne) {
+    for (const QStringList& shell : {QStringList{}, QStringList{"Finder", "Dock"}}) {
+        SCOPED_TRACE(shell.join(","));
+        fake.appControl.shell = shell;
+        fake.tools.calls.clear();
+        runAll();
+        const bool ran = std::any_of(fake.tools.calls.begin(), fake.tools.calls.end(),
+                                     [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
+        EXPECT_EQ(ran, !shell.isEmpty());
+    }
+}
+
+TEST(IsSafeLabel, AcceptsPlainLabelsOnly) {
+    struct Row {
+        const char* label;
+        bool safe;
+    };
+    const Row rows[] = {
+        {"com.vendor.agent", true}, {"a_b-c.9", true}, {"X", true},  {"", false},      {"a b", false},
+        {"a\"b", false},             {"a\\b", false},   {"a/b", false}, {"a;b", false},   {"$(id)", false},
+        {"a\n", false},              {"a\nb", false},    {"-x", false},  {"a\tb", false}, {"café", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(isSafeLabel(QString::fromUtf8(row.label)), row.safe);
+    }
+    EXPECT_FALSE(isSafeLabel(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+}
+
+}  // namespace
+}  // namespace brisolo::testing

@@ -1,0 +1,202 @@
+#include "engine/privileged.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+#include "engine/cleaner.h"
+#include "engine/executors.h"
+#include "engine/launchdcommands.h"
+#include "scene.h"
+
+namespace brisolo::testing {
+namespace {
+
+ServiceTarget rootService(int32_t id, ServiceKind kind) {
+    ServiceTarget s;
+    s.id = id;
+    s.name = QStringLiteral("svc");
+    s.kind = kind;
+    s.isRoot = true;
+    s.bytes = 1;
+    return s;
+}
+
+ProcessIdentity identity(int32_t pid) {
+    return ProcessIdentity{pid, 5000, 0};
+}
+
+TEST(PrivilegedScript, EmptyListOnlyFlushes) {
+    EXPECT_EQ(privilegedScript({}, {}, LaunchdAdminCommands()), "/usr/sbin/purge");
+    EXPECT_EQ(privilegedScript({}, {}, FakeAdminCommands()), "flush");
+}
+
+TEST(PrivilegedScript, DaemonByLabelThenProcessByPidThenPurge) {
+    const QList<ServiceTarget> services{rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
+                                        rootService(812, ServiceKind::loose())};
+    const Cleaner::Identities ids{{700, identity(700)}, {812, identity(812)}};
+    EXPECT_EQ(privilegedScript(services, ids, LaunchdAdminCommands()),
+              "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || true ; "
+              "/usr/sbin/purge");
+}
+
+TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAll) {
+    const QList<ServiceTarget> services{
+        rootService(701, ServiceKind::userAgent("com.vendor.agent")),
+        rootService(702, ServiceKind::systemDaemon("has space")),
+        rootService(703, ServiceKind::loose()),  // ended before its identity was taken
+    };
+    const Cleaner::Identities ids{{701, identity(701)}, {702, identity(702)}};
+    EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 701 ; term 702 ; flush");
+}
+
+TEST(PrivilegedScript, HandsTheRecordedIdentityToTheKill) {
+    struct Recording : FakeAdminCommands {
+        mutable std::vector<ProcessIdentity> asked;
+        QString terminateProcess(const ProcessIdentity& p) const override {
+            asked.push_back(p);
+            return FakeAdminCommands::terminateProcess(p);
+        }
+    } admin;
+    const ProcessIdentity recorded{812, 777, 0};
+    privilegedScript({rootService(812, ServiceKind::loose())}, {{812, recorded}}, admin);
+    ASSERT_EQ(admin.asked.size(), 1u);
+    EXPECT_EQ(admin.asked[0], recorded);
+}
+
+// Texts that would change a command if they reached one.
+const std::vector<QString>& hostileLabels() {
+    static const std::vector<QString> labels{
+        QStringLiteral("two words"), QStringLiteral("quo\"te"), QStringLiteral("single'quote"),
+        QStringLiteral("back\\slash"), QStringLiteral("$(reboot)"), QStringLiteral("`id`"),
+        QStringLiteral("a;reboot"), QStringLiteral("a && b"), QStringLiteral("line\nfeed"),
+        QStringLiteral("trailing\n"), QStringLiteral("-flag"), QStringLiteral("--help"),
+        QStringLiteral("ünïcödé"), QStringLiteral("a/../b"), QStringLiteral(""),
+        QStringLiteral("a|b"), QStringLiteral("a>b"),
+    };
+    return labels;
+}
+
+TEST(HostileLabels, NeverReachTheAdministratorScript) {
+    for (const QString& label : hostileLabels()) {
+        SCOPED_TRACE(label);
+        const QList<ServiceTarget> services{rootService(4100, ServiceKind::systemDaemon(label)),
+                                            rootService(4101, ServiceKind::userAgent(label))};
+        const Cleaner::Identities ids{{4100, identity(4100)}, {4101, identity(4101)}};
+        const QString launchd = privilegedScript(services, ids, LaunchdAdminCommands());
+        EXPECT_EQ(launchd, "/bin/kill -TERM 4100 || true ; /bin/kill -TERM 4101 || true ; /usr/sbin/purge");
+        EXPECT_TRUE(osascriptSource(launchd).has_value());
+        EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 4100 ; term 4101 ; flush");
+    }
+}
+
+class HostileServices : public Scene {};
+
+TEST_F(HostileServices, NeverReachTheServiceManager) {
+    int32_t pid = 1000;
+    for (const QString& label : hostileLabels()) {
+        addService(pid, QStringLiteral("/opt/vendor/agent%1").arg(pid), Kind::userAgent, label);
+        ++pid;
+    }
+    addService(pid, QStringLiteral("/opt/vendor/fine"), Kind::userAgent, QStringLiteral("vendor.fine"));
+    makeCleaner();
+    cleaner->prepareExtreme();
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.fine"});
+    // Each hostile one got its SIGTERM by identity instead, and left.
+    size_t terms = 0;
+    for (const auto& s : fake.control.sent) terms += s.signal == SIGTERM ? 1 : 0;
+    EXPECT_EQ(terms, hostileLabels().size());
+    // No tool ran with any of them either.
+    for (const FakeToolRunner::Call& call : fake.tools.calls)
+        for (const QString& label : hostileLabels())
+            if (!label.isEmpty()) {
+                EXPECT_FALSE(call.arguments.join(' ').contains(label)) << call.path;
+            }
+}
+
+TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
+    EXPECT_EQ(osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
+              std::optional<QString>("do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
+                                     "administrator privileges"));
+    EXPECT_EQ(osascriptSource("/usr/sbin/purge\" & do shell script \"rm"), std::nullopt);
+    EXPECT_EQ(osascriptSource("a\\\" b"), std::nullopt);
+}
+
+class PrivilegedStep : public Scene {};
+
+TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
+    addService(900, "/opt/vendor/user", Kind::loose, {}, false, 90000);
+    addService(901, "/opt/vendor/rootd", Kind::systemDaemon, "vendor.rootd", true, 80000);
+    addService(902, "/opt/vendor/rootloose", Kind::loose, {}, true, 70000);
+    makeCleaner();
+    cleaner->prepareExtreme();
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});
+}
+
+// The prompt stays open while the main thread goes on; the run resumes once it is answered,
+// and not at all once the Cleaner is gone.
+class HeldRunner : public PrivilegedRunner {
+public:
+    bool run(const QString&) const override {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_answer.has_value(); });
+        return *m_answer;
+    }
+    void answer(bool value) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = value;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cv;
+    std::optional<bool> m_answer;
+};
+
+TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft) {
+    HeldRunner held;
+    const Platform p = fake.platform();
+    Platform platform{p.kernel, p.tools,      p.processes, p.apps,  p.services, p.origin,
+                      p.control, p.appControl, held,       p.admin, p.clock};
+    Cleaner c(platform);
+    c.start(false);
+    int etaWrites = 0;
+    QObject::connect(&c, &Cleaner::etaChanged, [&] { ++etaWrites; });
+    for (int i = 0; i < 50; ++i) fake.clock.advance(200ms);  // 10 s with the prompt open
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.stepText(), "Dateicache wird geleert");
+    EXPECT_EQ(c.progress(), 0.0);
+    EXPECT_EQ(etaWrites, 50);
+    EXPECT_EQ(c.eta(), 0);  // 9.5 s estimated in all, 10 s passed
+    held.answer(true);
+    ASSERT_TRUE(drive(fake.clock, [&] { return c.eta() == 2; }));
+    EXPECT_EQ(c.stepText(), "Speicher wird neu gemessen");
+    EXPECT_DOUBLE_EQ(c.progress(), 7.5 / 9.5);
+    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::done; }));
+    EXPECT_FALSE(c.note());
+}
+
+TEST_F(PrivilegedStep, ACleanerDestroyedDuringThePromptIsNotResumed) {
+    HeldRunner held;
+    const Platform p = fake.platform();
+    Platform platform{p.kernel, p.tools,      p.processes, p.apps,  p.services, p.origin,
+                      p.control, p.appControl, held,       p.admin, p.clock};
+    auto c = std::make_unique<Cleaner>(platform);
+    c->start(false);
+    fake.clock.advance(1s);
+    c.reset();
+    held.answer(false);
+    settle();
+    EXPECT_FALSE(drive(fake.clock, [] { return false; }, 30s));
+    EXPECT_EQ(fake.clock.sleepers(), 0u);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
