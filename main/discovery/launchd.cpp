@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 #include <memory>
 #include <plist/plist++.h>
 
@@ -24,11 +25,17 @@ std::optional<QString> textOf(const PList::Node* node) {
 }
 
 std::unique_ptr<PList::Structure> parsePropertyList(const QByteArray& data) {
-    if (data.startsWith("bplist")) {
-        return std::unique_ptr<PList::Structure>(
-            PList::Structure::FromBin(std::vector<char>(data.cbegin(), data.cend())));
+    // libplist++ throws on some malformed input (it indexes an empty node vector); a file
+    // that cannot be read is simply skipped.
+    try {
+        if (data.startsWith("bplist")) {
+            return std::unique_ptr<PList::Structure>(
+                PList::Structure::FromBin(std::vector<char>(data.cbegin(), data.cend())));
+        }
+        return std::unique_ptr<PList::Structure>(PList::Structure::FromXml(data.toStdString()));
+    } catch (...) {
+        return nullptr;
     }
-    return std::unique_ptr<PList::Structure>(PList::Structure::FromXml(data.toStdString()));
 }
 
 }  // namespace
@@ -74,14 +81,23 @@ std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& 
 
     const PList::Node* arguments = find("ProgramArguments");
     if (arguments == nullptr || arguments->GetType() != PLIST_ARRAY) return std::nullopt;
-    // const_cast: libplist++ offers element access only on non-const arrays.
-    auto* array = const_cast<PList::Array*>(static_cast<const PList::Array*>(arguments));
-    if (array->GetSize() == 0) return std::nullopt;
+    // The elements are read through the C interface: libplist++ 2.2 leaves the element
+    // list of a nested array empty.
+    const plist_t array = const_cast<PList::Node*>(arguments)->GetPlist();
+    const uint32_t count = plist_array_get_size(array);
+    if (count == 0) return std::nullopt;
+    QStringList texts;
     // Only a list made wholly of texts counts, as a typed read of it would demand.
-    for (uint32_t i = 0; i < array->GetSize(); ++i) {
-        if (!textOf((*array)[i])) return std::nullopt;
+    for (uint32_t i = 0; i < count; ++i) {
+        const plist_t item = plist_array_get_item(array, i);
+        if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
+        char* value = nullptr;
+        plist_get_string_val(item, &value);
+        if (value == nullptr) return std::nullopt;
+        texts << QString::fromUtf8(value);
+        std::free(value);
     }
-    return std::pair{*label, *textOf((*array)[0])};
+    return std::pair{*label, texts.first()};
 }
 
 QStringList defaultJobDirectories() {

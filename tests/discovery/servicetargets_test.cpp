@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "discovery/servicetargets.h"
+#include "support/fakes.h"
+
+namespace brisolo {
+namespace {
+
+using testing::FakePlatform;
+
+constexpr uint32_t kOwnUid = 501;
+
+RunningApp runningApp(int32_t pid, std::optional<QString> bundle = std::nullopt) {
+    RunningApp app;
+    app.pid = pid;
+    app.bundlePath = std::move(bundle);
+    return app;
+}
+
+// A platform where pid N runs `exe` and the user is 501.
+struct Scene {
+    FakePlatform fake;
+    ProcessTable rows;
+
+    void process(int32_t pid, const QByteArray& exe, uint64_t rss = 4096, uint32_t uid = kOwnUid,
+                 int32_t ppid = 1) {
+        rows.push_back({pid, ppid, rss, uid});
+        if (!exe.isEmpty()) fake.processes.executables.insert(pid, exe);
+    }
+    QList<ServiceTarget> scan() { return scanServices(rows, fake.platform()); }
+};
+
+TEST(ScanServices, DropsWhatIsNotOffered) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> stage;  // stages pid 500 (or the named pid) somehow
+        int32_t pid;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"plain foreign process", [](Scene& s) { s.process(500, "/opt/vendor/agent"); }, 500, true},
+        {"pid 100", [](Scene& s) { s.process(100, "/opt/vendor/agent"); }, 100, false},
+        {"pid 101", [](Scene& s) { s.process(101, "/opt/vendor/agent"); }, 101, true},
+        {"our own pid", [](Scene& s) { s.process(4242, "/opt/vendor/agent"); }, 4242, false},
+        {"no resident memory", [](Scene& s) { s.process(500, "/opt/vendor/agent", 0); }, 500, false},
+        {"exited before the lookup", [](Scene& s) { s.process(500, ""); }, 500, false},
+        {"system path", [](Scene& s) { s.process(500, "/usr/libexec/agent"); }, 500, false},
+        {"origin cannot be evaluated",
+         [](Scene& s) {
+             s.process(500, "/opt/vendor/agent");
+             s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::cannotEvaluate);
+         },
+         500, false},
+        {"package-owned outside prefixes",
+         [](Scene& s) {
+             s.process(500, "/opt/vendor/agent");
+             s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::platform);
+         },
+         500, false},
+        {"another user", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 502); }, 500, false},
+        {"root", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 0); }, 500, true},
+        {"is a running application",
+         [](Scene& s) {
+             s.process(500, "/opt/vendor/app");
+             s.fake.apps.apps = {runningApp(500)};
+         },
+         500, false},
+        {"child of a running application",
+         [](Scene& s) {
+             s.process(600, "/opt/vendor/app");
+             s.process(500, "/opt/vendor/helper", 4096, kOwnUid, 600);
+             s.fake.apps.apps = {runningApp(600)};
+         },
+         500, false},
+        {"inside a running application's bundle",
+         [](Scene& s) {
+             s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
+             s.fake.apps.apps = {runningApp(900, "/Applications/Foo.app")};
+         },
+         500, false},
+        {"inside the bundle of an app that does not run",
+         [](Scene& s) {
+             s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
+             s.fake.apps.apps = {runningApp(900, "/Applications/Bar.app")};
+         },
+         500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.fake.processes.uid = kOwnUid;
+        c.stage(scene);
+        bool found = false;
+        for (const ServiceTarget& s : scene.scan()) found = found || s.id == c.pid;
+        EXPECT_EQ(found, c.listed);
+    }
+}
+
+TEST(ScanServices, AsksTheOriginOnlyAfterTheCheapTestsAndBeforeTheUidTest) {
+    Scene scene;
+    scene.fake.processes.uid = kOwnUid;
+    scene.process(50, "/opt/low/agent");
+    scene.process(500, "/opt/empty/agent", 0);
+    scene.process(501, "/usr/bin/tool");
+    scene.process(502, "/opt/other/agent", 4096, 777);
+    scene.scan();
+    EXPECT_EQ(scene.fake.origin.asked, QStringList{"/opt/other/agent"});
+}
+
+TEST(ScanServices, ClassifiesAndNamesByWhatTheServiceManagerKnows) {
+    struct Case {
+        const char* name;
+        QByteArray exe;
+        QHash<int32_t, QString> jobs;
+        QHash<QString, QString> programs;
+        ServiceKind kind;
+        QString serviceName;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"interpreter under a label", "/usr/local/bin/node", {{500, "com.vendor.sync"}}, {},
+         ServiceKind::userAgent("com.vendor.sync"), "com.vendor.sync", "/usr/local/bin/node"},
+        {"interpreter without a job", "/usr/local/bin/node", {}, {}, ServiceKind::loose(), "node",
+         "/usr/local/bin/node"},
+        {"plain program under a label", "/opt/vendor/syncd", {{500, "com.vendor.sync"}}, {},
+         ServiceKind::userAgent("com.vendor.sync"), "syncd", "com.vendor.sync"},
+        {"program of a job definition", "/opt/vendor/daemon", {}, {{"com.vendor.daemon", "/opt/vendor/daemon"}},
+         ServiceKind::systemDaemon("com.vendor.daemon"), "daemon", "com.vendor.daemon"},
+        {"the user's job wins over a definition", "/opt/vendor/daemon", {{500, "user.job"}},
+         {{"com.vendor.daemon", "/opt/vendor/daemon"}}, ServiceKind::userAgent("user.job"), "daemon", "user.job"},
+        {"interpreter names are case-sensitive", "/opt/bin/Node", {{500, "x.job"}}, {},
+         ServiceKind::userAgent("x.job"), "Node", "x.job"},
+        {"bundle executables are named after the bundle", "/Applications/Foo.app/Contents/MacOS/agent", {}, {},
+         ServiceKind::loose(), "Foo", "/Applications/Foo.app/Contents/MacOS/agent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        scene.fake.processes.uid = kOwnUid;
+        scene.process(500, c.exe, 8192, 0);
+        scene.fake.services.jobMap = c.jobs;
+        scene.fake.services.programMap = c.programs;
+        const QList<ServiceTarget> services = scene.scan();
+        ASSERT_EQ(services.size(), 1);
+        const ServiceTarget& s = services[0];
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(s.name, c.serviceName);
+        EXPECT_EQ(s.detail, c.detail);
+        EXPECT_TRUE(s.isRoot);
+        EXPECT_EQ(s.bytes, 8192u);
+        EXPECT_TRUE(s.selected);
+    }
+}
+
+TEST(ScanServices, SortsLargestFirstKeepingTableOrderOnTies) {
+    Scene scene;
+    scene.process(510, "/opt/a", 100);
+    scene.process(520, "/opt/b", 300);
+    scene.process(530, "/opt/c", 100);
+    QList<int32_t> ids;
+    for (const ServiceTarget& s : scene.scan()) ids << s.id;
+    EXPECT_EQ(ids, (QList<int32_t>{520, 510, 530}));
+}
+
+TEST(ServiceKind, LabelsCountOnlyForLabelledCases) {
+    EXPECT_EQ(ServiceKind::userAgent("a"), ServiceKind::userAgent("a"));
+    EXPECT_NE(ServiceKind::userAgent("a"), ServiceKind::userAgent("b"));
+    EXPECT_NE(ServiceKind::userAgent("a"), ServiceKind::systemDaemon("a"));
+    EXPECT_EQ(ServiceKind::loose(), ServiceKind::loose());
+    ServiceTarget a;
+    a.id = 1;
+    a.name = "x";
+    ServiceTarget b = a;
+    b.name = "y";
+    b.bytes = 5;
+    EXPECT_EQ(a, b);
+    b.selected = false;
+    EXPECT_NE(a, b);
+}
+
+TEST(InterpreterNames, AreTheTwelveNames) {
+    EXPECT_EQ(interpreterNames(), (QSet<QString>{"node", "python", "python3", "ruby", "perl", "java", "bash",
+                                                 "sh", "zsh", "deno", "bun", "electron"}));
+}
+
+TEST(BundlePathAndDisplayName, FollowTheFirstBundleMarker) {
+    struct Case {
+        const char* path;
+        std::optional<QString> bundle;
+        QString display;
+    };
+    const Case cases[] = {
+        {"/Applications/Foo.app/Contents/MacOS/agent", QString("/Applications/Foo.app"), "Foo"},
+        {"/A/Outer.app/Contents/Inner.app/Contents/MacOS/x", QString("/A/Outer.app"), "Outer"},
+        {"/opt/bin/tool", std::nullopt, "tool"},
+        {"/opt/bin/dir/", std::nullopt, "dir"},
+        {"/opt/Foo.APP/x", std::nullopt, "x"},
+        {"/opt/Foo.app/bin/x", QString("/opt/Foo.app"), "x"},
+        {"tool", std::nullopt, "tool"},
+        {"", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(bundlePath(c.path), c.bundle);
+        EXPECT_EQ(displayName(c.path), c.display);
+    }
+}
+
+TEST(AppTreePids, AreTheAppsAndEveryProcessBelowThem) {
+    FakePlatform fake;
+    fake.apps.apps = {runningApp(600), runningApp(9999)};
+    const ProcessTable rows{{600, 1, 1, 0}, {601, 600, 1, 0}, {602, 601, 1, 0}, {700, 1, 1, 0}};
+    EXPECT_EQ(appTreePids(rows, fake.platform()), (QSet<int32_t>{600, 601, 602, 9999}));
+}
+
+}  // namespace
+}  // namespace brisolo
