@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 namespace {
 
 Clock::TimePoint later(Clock::TimePoint from, double seconds) {
-    return from + std::chrono::duration_cast<Clock::TimePoint::duration>(std::chrono::duration<double>(seconds));
+    return from + std::chrono::duration_cast<Clock::TimePoint::duration>(
+                      std::chrono::duration<double>(seconds));
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ QVariantList Cleaner::targetEntries() const {
 QVariantList Cleaner::serviceEntries() const {
     QVariantList list;
     list.reserve(m_services.size());
-    for (const ServiceTarget& target : m_services) list << QVariant::fromValue(ServiceEntry(target));
+    for (const ServiceTarget& target : m_services)
+        list << QVariant::fromValue(ServiceEntry(target));
     return list;
 }
 
@@ -129,20 +131,24 @@ void Cleaner::prepareExtreme() {
     // Pin every pid to the process it is now; a later signal goes only to that process.
     m_identities.clear();
     for (const AppTarget& app : m_targets)
-        if (const auto identity = m_platform.control.identify(app.id)) m_identities.insert(app.id, *identity);
+        if (const auto identity = m_platform.control.identify(app.id))
+            m_identities.insert(app.id, *identity);
     const uint32_t ownUid = m_platform.processes.ownUid();
     for (const ServiceTarget& service : m_services) {
         const auto identity = m_platform.control.identify(service.id);
         // A different owner than the scan saw means the pid has already been reused.
-        if (identity && identity->uid == (service.isRoot ? 0 : ownUid)) m_identities.insert(service.id, *identity);
+        if (identity && identity->uid == (service.isRoot ? 0 : ownUid))
+            m_identities.insert(service.id, *identity);
     }
 
     setStage(Stage::confirming);
 }
 
 bool Cleaner::hasSelection() const {
-    return std::any_of(m_targets.cbegin(), m_targets.cend(), [](const AppTarget& t) { return t.selected; }) ||
-           std::any_of(m_services.cbegin(), m_services.cend(), [](const ServiceTarget& s) { return s.selected; });
+    return std::any_of(m_targets.cbegin(), m_targets.cend(),
+                       [](const AppTarget& t) { return t.selected; }) ||
+           std::any_of(m_services.cbegin(), m_services.cend(),
+                       [](const ServiceTarget& s) { return s.selected; });
 }
 
 void Cleaner::start(bool extreme) {
@@ -151,7 +157,8 @@ void Cleaner::start(bool extreme) {
     setBefore(snapshot());
     setStage(Stage::running);
     setProgress(0.0);
-    Plan plan = makePlan(extreme, m_targets, m_services, *m_before, !m_platform.appControl.shellApps().isEmpty());
+    Plan plan = makePlan(extreme, m_targets, m_services, *m_before,
+                         !m_platform.appControl.shellApps().isEmpty());
     m_deadline = later(m_platform.clock.now(), plan.totalEstimate);
     startTicker();
     // The task starts at once and runs up to its first wait; it keeps its own copies.
@@ -186,7 +193,8 @@ void Cleaner::startTicker() {
 QCoro::Task<> Cleaner::tick(quint64 generation) {
     QPointer<Cleaner> self(this);
     while (generation == m_tickerGeneration) {
-        const double left = std::chrono::duration<double>(m_deadline - m_platform.clock.now()).count();
+        const double left =
+            std::chrono::duration<double>(m_deadline - m_platform.clock.now()).count();
         const double seconds = std::ceil(left);
         setEta(seconds < 1.0 ? 0 : static_cast<qint64>(seconds));
         co_await m_platform.clock.sleep(200ms);
@@ -201,43 +209,48 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
     for (const PlanItem& item : std::as_const(plan.items)) {
         setStepText(item.label);
         switch (item.step.kind) {
-        case Step::Case::quitApps:
-            co_await quitApps(item.step.apps, identities);
-            break;
-        case Step::Case::stopServices:
-            co_await stopServices(item.step.services, identities);
-            break;
-        case Step::Case::restartShell:
-            co_await restartShell();
-            break;
-        case Step::Case::privileged: {
-            const bool ok = co_await privileged(item.step.services, identities);
-            if (!self) co_return;
-            if (!ok) {
-                m_notes << (plan.rootServices.isEmpty()
-                                ? QStringLiteral("Dateicache nicht geleert – Passwortabfrage abgebrochen.")
-                                : QStringLiteral("Systemdienste und Dateicache übersprungen – Passwortabfrage abgebrochen."));
-                // Root services that were never stopped did not come back either.
-                stopped.removeIf([](const ServiceTarget& s) { return s.isRoot; });
+            case Step::Case::quitApps:
+                co_await quitApps(item.step.apps, identities);
+                break;
+            case Step::Case::stopServices:
+                co_await stopServices(item.step.services, identities);
+                break;
+            case Step::Case::restartShell:
+                co_await restartShell();
+                break;
+            case Step::Case::privileged: {
+                const bool ok = co_await privileged(item.step.services, identities);
+                if (!self) co_return;
+                if (!ok) {
+                    m_notes << (plan.rootServices.isEmpty()
+                                    ? QStringLiteral(
+                                          "Dateicache nicht geleert – Passwortabfrage abgebrochen.")
+                                    : QStringLiteral("Systemdienste und Dateicache übersprungen – "
+                                                     "Passwortabfrage abgebrochen."));
+                    // Root services that were never stopped did not come back either.
+                    stopped.removeIf([](const ServiceTarget& s) { return s.isRoot; });
+                }
+                break;
             }
-            break;
-        }
-        case Step::Case::measure:
-            co_await m_platform.clock.sleep(2s);
-            break;
+            case Step::Case::measure:
+                co_await m_platform.clock.sleep(2s);
+                break;
         }
         if (!self) co_return;
 
         doneEstimate += item.estimate;
         setProgress(std::min(doneEstimate / plan.totalEstimate, 1.0));
-        m_deadline = later(m_platform.clock.now(), std::max(plan.totalEstimate - doneEstimate, 0.0));
+        m_deadline =
+            later(m_platform.clock.now(), std::max(plan.totalEstimate - doneEstimate, 0.0));
     }
     finish(plan.selectedServices, stopped);
 }
 
-void Cleaner::finish(const QList<ServiceTarget>& selectedServices, const QList<ServiceTarget>& stopped) {
+void Cleaner::finish(const QList<ServiceTarget>& selectedServices,
+                     const QList<ServiceTarget>& stopped) {
     if (!selectedServices.isEmpty()) {
-        const QList<ServiceTarget> found = scanServices(Memory::processTable(m_platform.tools), m_platform);
+        const QList<ServiceTarget> found =
+            scanServices(Memory::processTable(m_platform.tools), m_platform);
         QSet<QString> details;
         for (const ServiceTarget& service : found) details.insert(service.detail);
         QStringList names;
@@ -247,13 +260,15 @@ void Cleaner::finish(const QList<ServiceTarget>& selectedServices, const QList<S
         if (!names.isEmpty()) {
             std::sort(names.begin(), names.end());
             names.erase(std::unique(names.begin(), names.end()), names.end());
-            m_notes << QStringLiteral("Sofort neu gestartet (hat einen Watchdog): ") + names.join(QStringLiteral(", "));
+            m_notes << QStringLiteral("Sofort neu gestartet (hat einen Watchdog): ") +
+                           names.join(QStringLiteral(", "));
         }
     }
 
     ++m_tickerGeneration;
     setEta(0);
-    setNote(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.join(QLatin1Char('\n'))));
+    setNote(m_notes.isEmpty() ? std::nullopt
+                              : std::optional<QString>(m_notes.join(QLatin1Char('\n'))));
     setTargets({});
     setServices({});
     m_identities.clear();

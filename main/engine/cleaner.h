@@ -30,7 +30,7 @@ class Cleaner : public QObject {
     Q_PROPERTY(QString stepText READ stepText NOTIFY stepTextChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(qint64 eta READ eta NOTIFY etaChanged)
-    Q_PROPERTY(QVariantList targets READ targetEntries NOTIFY targetsChanged)    // AppEntry
+    Q_PROPERTY(QVariantList targets READ targetEntries NOTIFY targetsChanged)     // AppEntry
     Q_PROPERTY(QVariantList services READ serviceEntries NOTIFY servicesChanged)  // ServiceEntry
     Q_PROPERTY(QVariant before READ beforeReading NOTIFY beforeChanged)  // MemReading or undefined
     Q_PROPERTY(QVariant after READ afterReading NOTIFY afterChanged)     // MemReading or undefined

@@ -15,8 +15,8 @@ bool isSafeLabel(const QString& label) {
     if (label.isEmpty() || label.front() == QLatin1Char('-')) return false;
     return std::all_of(label.cbegin(), label.cend(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' ||
-               u == '_' || u == '-';
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+               u == '.' || u == '_' || u == '-';
     });
 }
 
@@ -32,7 +32,8 @@ QCoro::Task<> Cleaner::quitApps(QList<AppTarget> apps, Identities identities) {
     };
 
     for (const AppTarget& app : std::as_const(apps))
-        if (const auto it = identities.constFind(app.id); it != identities.cend()) control.terminate(*it);
+        if (const auto it = identities.constFind(app.id); it != identities.cend())
+            control.terminate(*it);
 
     int polls = 0;
     co_await clock.sleep(250ms);
@@ -51,7 +52,8 @@ QCoro::Task<> Cleaner::quitApps(QList<AppTarget> apps, Identities identities) {
             control.forceTerminate(identities.value(app.id));
             forced << app.name;
         }
-        if (!forced.isEmpty()) m_notes << QStringLiteral("Hart beendet: ") + forced.join(QStringLiteral(", "));
+        if (!forced.isEmpty())
+            m_notes << QStringLiteral("Hart beendet: ") + forced.join(QStringLiteral(", "));
         co_return;
     }
 }
@@ -83,7 +85,8 @@ QCoro::Task<> Cleaner::restartShell() {
     QPointer<Cleaner> self(this);
     const QStringList shell = m_platform.appControl.shellApps();
     // Never planned without shell programs; a killall without names would be an error anyway.
-    if (!shell.isEmpty()) Memory::runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
+    if (!shell.isEmpty())
+        Memory::runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
     co_await m_platform.clock.sleep(2500ms);
     if (!self) co_return;
 }

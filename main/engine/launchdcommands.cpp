@@ -12,7 +12,8 @@ QString LaunchdAdminCommands::stopSystemJob(const QString& label) const {
 // The macOS backend must check the start time inside the script before this kill, as the
 // Linux commands do; until then this is the plain form.
 QString LaunchdAdminCommands::terminateProcess(const ProcessIdentity& process) const {
-    return QStringLiteral("/bin/kill -TERM ") + QString::number(process.pid) + QStringLiteral(" || true");
+    return QStringLiteral("/bin/kill -TERM ") + QString::number(process.pid) +
+           QStringLiteral(" || true");
 }
 
 QString LaunchdAdminCommands::flushCache() const {
@@ -22,7 +23,8 @@ QString LaunchdAdminCommands::flushCache() const {
 std::optional<QString> osascriptSource(const QString& script) {
     // The script goes between quotation marks unescaped: anything that could end them or
     // start an escape must never get there.
-    if (script.contains(QLatin1Char('"')) || script.contains(QLatin1Char('\\'))) return std::nullopt;
+    if (script.contains(QLatin1Char('"')) || script.contains(QLatin1Char('\\')))
+        return std::nullopt;
     return QStringLiteral("do shell script ") + QLatin1Char('"') + script + QLatin1Char('"') +
            QStringLiteral(" with administrator privileges");
 }

@@ -36,11 +36,11 @@ Plan makePlan(bool extreme, const QList<AppTarget>& targets, const QList<Service
     if (extreme && restartsShell)
         plan.items << PlanItem{QStringLiteral("Finder und Dock werden neu gestartet"), 2.5,
                                Step::restartShell()};
-    plan.items << PlanItem{plan.rootServices.isEmpty()
-                               ? QStringLiteral("Dateicache wird geleert")
-                               : QStringLiteral("Systemdienste und Dateicache werden geleert"),
-                           (cacheGiB * 3.5 + 4.0) + 0.5 * static_cast<double>(plan.rootServices.size()),
-                           Step::privileged(plan.rootServices)};
+    plan.items << PlanItem{
+        plan.rootServices.isEmpty() ? QStringLiteral("Dateicache wird geleert")
+                                    : QStringLiteral("Systemdienste und Dateicache werden geleert"),
+        (cacheGiB * 3.5 + 4.0) + 0.5 * static_cast<double>(plan.rootServices.size()),
+        Step::privileged(plan.rootServices)};
     plan.items << PlanItem{QStringLiteral("Speicher wird neu gemessen"), 2.0, Step::measure()};
 
     // The run adds the same numbers in the same order, so it ends at exactly 1.

@@ -10,10 +10,12 @@
 namespace brisolo {
 
 QString privilegedScript(const QList<ServiceTarget>& services,
-                         const QHash<int32_t, ProcessIdentity>& identities, const AdminCommands& admin) {
+                         const QHash<int32_t, ProcessIdentity>& identities,
+                         const AdminCommands& admin) {
     QStringList commands;
     for (const ServiceTarget& service : services) {
-        if (service.kind.kind == ServiceKind::Case::systemDaemon && isSafeLabel(service.kind.label)) {
+        if (service.kind.kind == ServiceKind::Case::systemDaemon &&
+            isSafeLabel(service.kind.label)) {
             commands << admin.stopSystemJob(service.kind.label);
         } else if (const auto it = identities.constFind(service.id); it != identities.cend()) {
             commands << admin.terminateProcess(*it);

@@ -43,8 +43,8 @@ TEST_F(CleanerModel, EveryPublishedPropertyNotifies) {
         names << property.name();
         EXPECT_TRUE(property.hasNotifySignal()) << property.name();
     }
-    EXPECT_EQ(names, (QStringList{"now", "stage", "stepText", "progress", "eta", "targets", "services", "before",
-                                  "after", "note"}));
+    EXPECT_EQ(names, (QStringList{"now", "stage", "stepText", "progress", "eta", "targets",
+                                  "services", "before", "after", "note"}));
 }
 
 TEST_F(CleanerModel, ConstructionTakesOneReading) {
@@ -83,7 +83,12 @@ TEST_F(CleanerModel, RefreshReadsMemoryOnlyWhileIdle) {
         {"idle", [](Cleaner&) {}, true},
         {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, false},
         {"running", [](Cleaner& c) { c.start(false); }, false},
-        {"done", [this](Cleaner& c) { c.start(false); runToDone(); }, false},
+        {"done",
+         [this](Cleaner& c) {
+             c.start(false);
+             runToDone();
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,7 +152,8 @@ TEST_F(CleanerModel, ResetWritesInOrderAndKeepsTheLastProgress) {
     WriteLog log(*cleaner);
     const int reads = fake.kernel.reads;
     cleaner->reset();
-    EXPECT_EQ(log.writes, (QStringList{"stage", "before", "after", "note", "targets", "services", "now"}));
+    EXPECT_EQ(log.writes,
+              (QStringList{"stage", "before", "after", "note", "targets", "services", "now"}));
     EXPECT_EQ(fake.kernel.reads - reads, 1);
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::idle);
     EXPECT_FALSE(cleaner->before() || cleaner->after() || cleaner->note());
@@ -164,8 +170,18 @@ TEST_F(CleanerModel, TheSheetReturnsToIdleOnCancelAlwaysOnDismissalOnlyFromConfi
     const std::vector<Row> rows{
         {"idle", [](Cleaner&) {}, Cleaner::Stage::idle},
         {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, Cleaner::Stage::idle},
-        {"running", [](Cleaner& c) { c.prepareExtreme(); c.start(true); }, Cleaner::Stage::running},
-        {"done", [this](Cleaner& c) { c.start(false); runToDone(); }, Cleaner::Stage::done},
+        {"running",
+         [](Cleaner& c) {
+             c.prepareExtreme();
+             c.start(true);
+         },
+         Cleaner::Stage::running},
+        {"done",
+         [this](Cleaner& c) {
+             c.start(false);
+             runToDone();
+         },
+         Cleaner::Stage::done},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -213,14 +229,17 @@ TEST_F(CleanerModel, DestroyedMidRunLeavesNothingBehindThatWrites) {
         std::chrono::milliseconds runFor;
     };
     // Inside quitApps' polls, inside the stop grace period, and inside the measure sleep.
-    for (const Row& row : {Row{"quitting", 100ms}, Row{"stopping", 1000ms}, Row{"measuring", 3500ms}}) {
+    for (const Row& row :
+         {Row{"quitting", 100ms}, Row{"stopping", 1000ms}, Row{"measuring", 3500ms}}) {
         SCOPED_TRACE(row.name);
         makeCleaner();
         cleaner->prepareExtreme();
         cleaner->start(true);
-        drive(fake.clock, [] { return false; }, row.runFor);
+        drive(
+            fake.clock, [] { return false; }, row.runFor);
         cleaner.reset();
-        EXPECT_FALSE(drive(fake.clock, [] { return false; }, 60s));
+        EXPECT_FALSE(drive(
+            fake.clock, [] { return false; }, 60s));
         EXPECT_EQ(fake.clock.sleepers(), 0u);
     }
 }

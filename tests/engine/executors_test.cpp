@@ -68,7 +68,8 @@ TEST_F(Executors, StubbornAppsAreForcedAfterTheThirtySecondPoll) {
 
 struct LateQuitRow {
     const char* name;
-    int answersLeft;  // isRunning says "still running" this often: once per poll, then at the collection
+    int answersLeft;  // isRunning says "still running" this often: once per poll, then at the
+                      // collection
     bool forced;
 };
 
@@ -84,7 +85,8 @@ TEST_P(LateQuit, OnlyWhatStillRunsAtTheCollectionIsForced) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, LateQuit,
                          ::testing::Values(LateQuitRow{"QuitsBeforeTheLastPoll", 31, false},
-                                           LateQuitRow{"QuitsBetweenTheLastPollAndTheCollection", 32, false},
+                                           LateQuitRow{"QuitsBetweenTheLastPollAndTheCollection",
+                                                       32, false},
                                            LateQuitRow{"StillRunsAtTheCollection", 33, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -101,13 +103,15 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     cleaner->start(true);
     size_t seen = 0;
     ASSERT_TRUE(drive(fake.clock, [&] {
-        for (; seen < fake.control.sent.size(); ++seen) sentAt.push_back(secondsSince(fake.clock, t0));
+        for (; seen < fake.control.sent.size(); ++seen)
+            sentAt.push_back(secondsSince(fake.clock, t0));
         return cleaner->stage() == Cleaner::Stage::done;
     }));
 
     EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
     // The agent stopped by label and the two that left on SIGTERM get no SIGKILL.
-    const std::vector<std::pair<int32_t, int>> expected{{901, SIGTERM}, {902, SIGTERM}, {903, SIGTERM}, {903, SIGKILL}};
+    const std::vector<std::pair<int32_t, int>> expected{
+        {901, SIGTERM}, {902, SIGTERM}, {903, SIGTERM}, {903, SIGKILL}};
     EXPECT_EQ(signalsSent(), expected);
     ASSERT_EQ(sentAt.size(), 4u);
     EXPECT_DOUBLE_EQ(sentAt[0], 0.0);
@@ -164,8 +168,9 @@ TEST_F(Executors, TheShellIsRestartedOnlyWhereThePlatformHasOne) {
         fake.appControl.shell = shell;
         fake.tools.calls.clear();
         runAll();
-        const bool ran = std::any_of(fake.tools.calls.begin(), fake.tools.calls.end(),
-                                     [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
+        const bool ran =
+            std::any_of(fake.tools.calls.begin(), fake.tools.calls.end(),
+                        [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
         EXPECT_EQ(ran, !shell.isEmpty());
     }
 }
@@ -176,9 +181,21 @@ TEST(IsSafeLabel, AcceptsPlainLabelsOnly) {
         bool safe;
     };
     const Row rows[] = {
-        {"com.vendor.agent", true}, {"a_b-c.9", true}, {"X", true},  {"", false},      {"a b", false},
-        {"a\"b", false},             {"a\\b", false},   {"a/b", false}, {"a;b", false},   {"$(id)", false},
-        {"a\n", false},              {"a\nb", false},    {"-x", false},  {"a\tb", false}, {"café", false},
+        {"com.vendor.agent", true},
+        {"a_b-c.9", true},
+        {"X", true},
+        {"", false},
+        {"a b", false},
+        {"a\"b", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"a;b", false},
+        {"$(id)", false},
+        {"a\n", false},
+        {"a\nb", false},
+        {"-x", false},
+        {"a\tb", false},
+        {"café", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

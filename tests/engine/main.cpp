@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 // QCoro's timers and the privileged step's future need an application object.
 int main(int argc, char** argv) {

@@ -11,11 +11,13 @@ constexpr uint64_t kGiB = 1ull << 30;
 
 QList<AppTarget> apps(int n, int selected) {
     QList<AppTarget> list;
-    for (int i = 0; i < n; ++i) list << AppTarget{1000 + i, QStringLiteral("App%1").arg(i), {}, {}, 0, i < selected};
+    for (int i = 0; i < n; ++i)
+        list << AppTarget{1000 + i, QStringLiteral("App%1").arg(i), {}, {}, 0, i < selected};
     return list;
 }
 
-ServiceTarget service(int32_t id, bool root, ServiceKind kind = ServiceKind::loose(), bool selected = true) {
+ServiceTarget service(int32_t id, bool root, ServiceKind kind = ServiceKind::loose(),
+                      bool selected = true) {
     ServiceTarget s;
     s.id = id;
     s.name = QStringLiteral("svc%1").arg(id);
@@ -61,7 +63,8 @@ TEST(MakePlan, ExampleOfFourAppsAndFiveServicesTakesNineteenPointZeroFiveSeconds
                                          "Speicher wird neu gemessen"}));
     const std::vector<double> expected{2.8, 1.5, 2.5, 10.25, 2.0};
     ASSERT_EQ(plan.items.size(), 5);
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(estimates(plan)[i], expected[i]) << i;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(estimates(plan)[i], expected[i]) << i;
     EXPECT_DOUBLE_EQ(plan.totalEstimate, 19.05);
 
     EXPECT_EQ(plan.items[0].step.kind, Step::Case::quitApps);
@@ -93,8 +96,8 @@ class MakePlanRows : public ::testing::TestWithParam<PlanRow> {};
 TEST_P(MakePlanRows, LabelsAndEstimates) {
     const PlanRow& row = GetParam();
     const Plan plan = makePlan(row.extreme, apps(row.apps, row.selectedApps),
-                               services(row.userServices, row.rootServices), cached(row.cachedBytes),
-                               row.restartsShell);
+                               services(row.userServices, row.rootServices),
+                               cached(row.cachedBytes), row.restartsShell);
     EXPECT_EQ(labels(plan), row.labels);
     ASSERT_EQ(estimates(plan).size(), row.estimates.size());
     double sum = 0;
@@ -114,28 +117,116 @@ const QString kMeasure = QStringLiteral("Speicher wird neu gemessen");
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MakePlanRows,
-    ::testing::Values(
-        PlanRow{"OneOfEachHasNoSingularForm", true, 1, 1, 1, 0, 0, true,
-                {"1" + kQuit, "1" + kStop, kShell, kCache, kMeasure}, {2.0, 1.5, 2.5, 4.0, 2.0}},
-        PlanRow{"TwoAppsStayAtTheFloor", true, 2, 2, 0, 0, 0, true, {"2" + kQuit, kShell, kCache, kMeasure},
-                {2.0, 2.5, 4.0, 2.0}},
-        PlanRow{"ThreeAppsGrow", true, 3, 3, 0, 0, 0, true, {"3" + kQuit, kShell, kCache, kMeasure},
-                {2.1, 2.5, 4.0, 2.0}},
-        PlanRow{"ThreeServicesStayAtTheFloor", true, 0, 0, 3, 0, 0, true, {"3" + kStop, kShell, kCache, kMeasure},
-                {1.5, 2.5, 4.0, 2.0}},
-        PlanRow{"FourServicesGrow", true, 0, 0, 4, 0, 0, true, {"4" + kStop, kShell, kCache, kMeasure},
-                {1.6, 2.5, 4.0, 2.0}},
-        PlanRow{"DeselectedAppsAreLeftOut", true, 5, 2, 0, 0, 0, true, {"2" + kQuit, kShell, kCache, kMeasure},
-                {2.0, 2.5, 4.0, 2.0}},
-        PlanRow{"ExtremeWithNothingSelected", true, 3, 0, 0, 0, 0, true, {kShell, kCache, kMeasure},
-                {2.5, 4.0, 2.0}},
-        PlanRow{"GentleIgnoresLeftoverSelections", false, 3, 3, 2, 2, 0, true, {kCache, kMeasure}, {4.0, 2.0}},
-        PlanRow{"GentleCacheGrowsWithTheCache", false, 0, 0, 0, 0, 2 * kGiB, true, {kCache, kMeasure},
-                {11.0, 2.0}},
-        PlanRow{"NoCacheRootServicesAddHalfASecondEach", true, 0, 0, 0, 2, 0, true,
-                {kShell, kRootCache, kMeasure}, {2.5, 5.0, 2.0}},
-        PlanRow{"NoShellProgramsNoRestart", true, 1, 1, 0, 1, 0, false, {"1" + kQuit, kRootCache, kMeasure},
-                {2.0, 4.5, 2.0}}),
+    ::testing::Values(PlanRow{"OneOfEachHasNoSingularForm",
+                              true,
+                              1,
+                              1,
+                              1,
+                              0,
+                              0,
+                              true,
+                              {"1" + kQuit, "1" + kStop, kShell, kCache, kMeasure},
+                              {2.0, 1.5, 2.5, 4.0, 2.0}},
+                      PlanRow{"TwoAppsStayAtTheFloor",
+                              true,
+                              2,
+                              2,
+                              0,
+                              0,
+                              0,
+                              true,
+                              {"2" + kQuit, kShell, kCache, kMeasure},
+                              {2.0, 2.5, 4.0, 2.0}},
+                      PlanRow{"ThreeAppsGrow",
+                              true,
+                              3,
+                              3,
+                              0,
+                              0,
+                              0,
+                              true,
+                              {"3" + kQuit, kShell, kCache, kMeasure},
+                              {2.1, 2.5, 4.0, 2.0}},
+                      PlanRow{"ThreeServicesStayAtTheFloor",
+                              true,
+                              0,
+                              0,
+                              3,
+                              0,
+                              0,
+                              true,
+                              {"3" + kStop, kShell, kCache, kMeasure},
+                              {1.5, 2.5, 4.0, 2.0}},
+                      PlanRow{"FourServicesGrow",
+                              true,
+                              0,
+                              0,
+                              4,
+                              0,
+                              0,
+                              true,
+                              {"4" + kStop, kShell, kCache, kMeasure},
+                              {1.6, 2.5, 4.0, 2.0}},
+                      PlanRow{"DeselectedAppsAreLeftOut",
+                              true,
+                              5,
+                              2,
+                              0,
+                              0,
+                              0,
+                              true,
+                              {"2" + kQuit, kShell, kCache, kMeasure},
+                              {2.0, 2.5, 4.0, 2.0}},
+                      PlanRow{"ExtremeWithNothingSelected",
+                              true,
+                              3,
+                              0,
+                              0,
+                              0,
+                              0,
+                              true,
+                              {kShell, kCache, kMeasure},
+                              {2.5, 4.0, 2.0}},
+                      PlanRow{"GentleIgnoresLeftoverSelections",
+                              false,
+                              3,
+                              3,
+                              2,
+                              2,
+                              0,
+                              true,
+                              {kCache, kMeasure},
+                              {4.0, 2.0}},
+                      PlanRow{"GentleCacheGrowsWithTheCache",
+                              false,
+                              0,
+                              0,
+                              0,
+                              0,
+                              2 * kGiB,
+                              true,
+                              {kCache, kMeasure},
+                              {11.0, 2.0}},
+                      PlanRow{"NoCacheRootServicesAddHalfASecondEach",
+                              true,
+                              0,
+                              0,
+                              0,
+                              2,
+                              0,
+                              true,
+                              {kShell, kRootCache, kMeasure},
+                              {2.5, 5.0, 2.0}},
+                      PlanRow{"NoShellProgramsNoRestart",
+                              true,
+                              1,
+                              1,
+                              0,
+                              1,
+                              0,
+                              false,
+                              {"1" + kQuit, kRootCache, kMeasure},
+                              {2.0, 4.5, 2.0}}),
     [](const ::testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.name); });
 
 TEST(MakePlan, GentleModeSelectsNoServices) {

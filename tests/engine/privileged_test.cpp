@@ -32,12 +32,14 @@ TEST(PrivilegedScript, EmptyListOnlyFlushes) {
 }
 
 TEST(PrivilegedScript, DaemonByLabelThenProcessByPidThenPurge) {
-    const QList<ServiceTarget> services{rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
-                                        rootService(812, ServiceKind::loose())};
+    const QList<ServiceTarget> services{
+        rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
+        rootService(812, ServiceKind::loose())};
     const Cleaner::Identities ids{{700, identity(700)}, {812, identity(812)}};
-    EXPECT_EQ(privilegedScript(services, ids, LaunchdAdminCommands()),
-              "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || true ; "
-              "/usr/sbin/purge");
+    EXPECT_EQ(
+        privilegedScript(services, ids, LaunchdAdminCommands()),
+        "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || true ; "
+        "/usr/sbin/purge");
 }
 
 TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAll) {
@@ -67,12 +69,12 @@ TEST(PrivilegedScript, HandsTheRecordedIdentityToTheKill) {
 // Texts that would change a command if they reached one.
 const std::vector<QString>& hostileLabels() {
     static const std::vector<QString> labels{
-        QStringLiteral("two words"), QStringLiteral("quo\"te"), QStringLiteral("single'quote"),
+        QStringLiteral("two words"),   QStringLiteral("quo\"te"),   QStringLiteral("single'quote"),
         QStringLiteral("back\\slash"), QStringLiteral("$(reboot)"), QStringLiteral("`id`"),
-        QStringLiteral("a;reboot"), QStringLiteral("a && b"), QStringLiteral("line\nfeed"),
-        QStringLiteral("trailing\n"), QStringLiteral("-flag"), QStringLiteral("--help"),
-        QStringLiteral("ünïcödé"), QStringLiteral("a/../b"), QStringLiteral(""),
-        QStringLiteral("a|b"), QStringLiteral("a>b"),
+        QStringLiteral("a;reboot"),    QStringLiteral("a && b"),    QStringLiteral("line\nfeed"),
+        QStringLiteral("trailing\n"),  QStringLiteral("-flag"),     QStringLiteral("--help"),
+        QStringLiteral("ünïcödé"),     QStringLiteral("a/../b"),    QStringLiteral(""),
+        QStringLiteral("a|b"),         QStringLiteral("a>b"),
     };
     return labels;
 }
@@ -84,9 +86,11 @@ TEST(HostileLabels, NeverReachTheAdministratorScript) {
                                             rootService(4101, ServiceKind::userAgent(label))};
         const Cleaner::Identities ids{{4100, identity(4100)}, {4101, identity(4101)}};
         const QString launchd = privilegedScript(services, ids, LaunchdAdminCommands());
-        EXPECT_EQ(launchd, "/bin/kill -TERM 4100 || true ; /bin/kill -TERM 4101 || true ; /usr/sbin/purge");
+        EXPECT_EQ(launchd,
+                  "/bin/kill -TERM 4100 || true ; /bin/kill -TERM 4101 || true ; /usr/sbin/purge");
         EXPECT_TRUE(osascriptSource(launchd).has_value());
-        EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 4100 ; term 4101 ; flush");
+        EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()),
+                  "term 4100 ; term 4101 ; flush");
     }
 }
 
@@ -98,7 +102,8 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
         addService(pid, QStringLiteral("/opt/vendor/agent%1").arg(pid), Kind::userAgent, label);
         ++pid;
     }
-    addService(pid, QStringLiteral("/opt/vendor/fine"), Kind::userAgent, QStringLiteral("vendor.fine"));
+    addService(pid, QStringLiteral("/opt/vendor/fine"), Kind::userAgent,
+               QStringLiteral("vendor.fine"));
     makeCleaner();
     cleaner->prepareExtreme();
     cleaner->start(true);
@@ -118,8 +123,9 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
 
 TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
     EXPECT_EQ(osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
-              std::optional<QString>("do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
-                                     "administrator privileges"));
+              std::optional<QString>(
+                  "do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
+                  "administrator privileges"));
     EXPECT_EQ(osascriptSource("/usr/sbin/purge\" & do shell script \"rm"), std::nullopt);
     EXPECT_EQ(osascriptSource("a\\\" b"), std::nullopt);
 }
@@ -163,8 +169,8 @@ private:
 TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft) {
     HeldRunner held;
     const Platform p = fake.platform();
-    Platform platform{p.kernel, p.tools,      p.processes, p.apps,  p.services, p.origin,
-                      p.control, p.appControl, held,       p.admin, p.clock};
+    Platform platform{p.kernel,  p.tools,      p.processes, p.apps,  p.services, p.origin,
+                      p.control, p.appControl, held,        p.admin, p.clock};
     Cleaner c(platform);
     c.start(false);
     int etaWrites = 0;
@@ -186,15 +192,16 @@ TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft)
 TEST_F(PrivilegedStep, ACleanerDestroyedDuringThePromptIsNotResumed) {
     HeldRunner held;
     const Platform p = fake.platform();
-    Platform platform{p.kernel, p.tools,      p.processes, p.apps,  p.services, p.origin,
-                      p.control, p.appControl, held,       p.admin, p.clock};
+    Platform platform{p.kernel,  p.tools,      p.processes, p.apps,  p.services, p.origin,
+                      p.control, p.appControl, held,        p.admin, p.clock};
     auto c = std::make_unique<Cleaner>(platform);
     c->start(false);
     fake.clock.advance(1s);
     c.reset();
     held.answer(false);
     settle();
-    EXPECT_FALSE(drive(fake.clock, [] { return false; }, 30s));
+    EXPECT_FALSE(drive(
+        fake.clock, [] { return false; }, 30s));
     EXPECT_EQ(fake.clock.sleepers(), 0u);
 }
 

@@ -1,11 +1,11 @@
 #include "engine/cleaner.h"
-
 #include "scene.h"
 
 namespace brisolo::testing {
 namespace {
 
-const QString kGentleCancelled = QStringLiteral("Dateicache nicht geleert – Passwortabfrage abgebrochen.");
+const QString kGentleCancelled =
+    QStringLiteral("Dateicache nicht geleert – Passwortabfrage abgebrochen.");
 const QString kRootCancelled =
     QStringLiteral("Systemdienste und Dateicache übersprungen – Passwortabfrage abgebrochen.");
 
@@ -15,7 +15,8 @@ protected:
     void stageExample() {
         setCached(3 * kGiB / 2);
         fake.appControl.shell = QStringList{"Finder", "Dock"};
-        for (int i = 0; i < 4; ++i) addApp(700 + i, QStringLiteral("App%1").arg(i), 400000 - i * 1000);
+        for (int i = 0; i < 4; ++i)
+            addApp(700 + i, QStringLiteral("App%1").arg(i), 400000 - i * 1000);
         addService(900, "/opt/vendor/a", Kind::userAgent, "vendor.a", false, 90000);
         addService(901, "/opt/vendor/b", Kind::loose, {}, false, 80000);
         addService(902, "/opt/vendor/c", Kind::systemDaemon, "vendor.c", false, 70000);
@@ -39,8 +40,9 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     };
     std::vector<AtLabel> seen;
     QObject::connect(cleaner.get(), &Cleaner::stepTextChanged, [&] {
-        seen.push_back({cleaner->stepText(), cleaner->progress(),
-                        std::chrono::duration<double>(cleaner->deadline() - fake.clock.now()).count()});
+        seen.push_back(
+            {cleaner->stepText(), cleaner->progress(),
+             std::chrono::duration<double>(cleaner->deadline() - fake.clock.now()).count()});
     });
 
     const Clock::TimePoint started = fake.clock.now();
@@ -58,8 +60,9 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     EXPECT_EQ(cleaner->progress(), 1.0);
 
     // The shell restart ran killall with the platform's programs.
-    const auto killall = std::find_if(fake.tools.calls.begin(), fake.tools.calls.end(),
-                                      [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
+    const auto killall =
+        std::find_if(fake.tools.calls.begin(), fake.tools.calls.end(),
+                     [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
     ASSERT_NE(killall, fake.tools.calls.end());
     EXPECT_EQ(killall->arguments, (QStringList{"Finder", "Dock"}));
 
@@ -95,11 +98,12 @@ TEST_P(CancelledPrompt, EndsInDoneWithTheRemark) {
     EXPECT_EQ(cleaner->progress(), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CancelledPrompt,
-                         ::testing::Values(CancelRow{"Gentle", false, true, kGentleCancelled},
-                                           CancelRow{"ExtremeWithoutRootServices", true, false, kGentleCancelled},
-                                           CancelRow{"ExtremeWithRootServices", true, true, kRootCancelled}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CancelledPrompt,
+    ::testing::Values(CancelRow{"Gentle", false, true, kGentleCancelled},
+                      CancelRow{"ExtremeWithoutRootServices", true, false, kGentleCancelled},
+                      CancelRow{"ExtremeWithRootServices", true, true, kRootCancelled}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
     addApp(700, "Editor");
@@ -137,7 +141,8 @@ TEST_F(Run, ReturningServicesAreNamedOnceAndSorted) {
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(psRuns(), 2);
-    EXPECT_EQ(cleaner->note(), std::optional<QString>("Sofort neu gestartet (hat einen Watchdog): alpha, helper"));
+    EXPECT_EQ(cleaner->note(),
+              std::optional<QString>("Sofort neu gestartet (hat einen Watchdog): alpha, helper"));
 }
 
 // The root service stays because the prompt was cancelled; it is not a watchdog's doing.
@@ -151,8 +156,9 @@ TEST_F(Run, RemarksStandInTheOrderTheyArose) {
     cleaner->prepareExtreme();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(cleaner->note(), std::optional<QString>("Hart beendet: Stubborn\n" + kRootCancelled +
-                                                      "\nSofort neu gestartet (hat einen Watchdog): back"));
+    EXPECT_EQ(cleaner->note(),
+              std::optional<QString>("Hart beendet: Stubborn\n" + kRootCancelled +
+                                     "\nSofort neu gestartet (hat einen Watchdog): back"));
 }
 
 }  // namespace

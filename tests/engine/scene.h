@@ -1,11 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
-#include <algorithm>
 #include <QThreadPool>
+#include <algorithm>
 #include <chrono>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ inline void settle() {
     for (int i = 0; i < 3; ++i) {
         QThreadPool::globalInstance()->waitForDone(2000);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -65,7 +67,9 @@ protected:
         fake.kernel.reading.swapUsed = 0;
         fake.kernel.reading.pressure = 1;
         fake.processes.uid = kOwnUid;
-        fake.tools.programs[QStringLiteral("/bin/ps")] = [this](const QStringList&) { return psOutput(); };
+        fake.tools.programs[QStringLiteral("/bin/ps")] = [this](const QStringList&) {
+            return psOutput();
+        };
         // The user's service manager ends a job it is asked to stop.
         fake.services.onStop = [this](const QString& label) {
             for (const Proc& p : procs)
@@ -89,12 +93,13 @@ protected:
         app.activationPolicy = ActivationPolicy::regular;
         fake.apps.apps << app;
         fake.appControl.runningPids << pid;
-        fake.control.running[pid] = ProcessIdentity{pid, 1000u + static_cast<uint64_t>(pid), kOwnUid};
+        fake.control.running[pid] =
+            ProcessIdentity{pid, 1000u + static_cast<uint64_t>(pid), kOwnUid};
         procs.push_back({pid, rssKiB, kOwnUid, "/opt/" + name.toUtf8(), {}});
     }
 
-    Proc& addService(int32_t pid, const QString& exe, Kind kind = Kind::loose, const QString& label = {},
-                     bool root = false, uint64_t rssKiB = 50000) {
+    Proc& addService(int32_t pid, const QString& exe, Kind kind = Kind::loose,
+                     const QString& label = {}, bool root = false, uint64_t rssKiB = 50000) {
         const uint32_t uid = root ? 0 : kOwnUid;
         fake.processes.executables[pid] = exe.toUtf8();
         if (kind == Kind::userAgent) fake.services.jobMap[pid] = label;
@@ -109,7 +114,8 @@ protected:
         for (int i = 0; i < cleaner->targets().size(); ++i)
             cleaner->setTargetSelected(i, std::find(apps.begin(), apps.end(), i) != apps.end());
         for (int i = 0; i < cleaner->services().size(); ++i)
-            cleaner->setServiceSelected(i, std::find(services.begin(), services.end(), i) != services.end());
+            cleaner->setServiceSelected(
+                i, std::find(services.begin(), services.end(), i) != services.end());
     }
 
     bool runToDone() {
@@ -117,8 +123,9 @@ protected:
     }
 
     int psRuns() const {
-        return static_cast<int>(std::count_if(fake.tools.calls.begin(), fake.tools.calls.end(),
-                                              [](const FakeToolRunner::Call& c) { return c.path == "/bin/ps"; }));
+        return static_cast<int>(
+            std::count_if(fake.tools.calls.begin(), fake.tools.calls.end(),
+                          [](const FakeToolRunner::Call& c) { return c.path == "/bin/ps"; }));
     }
 
     FakePlatform fake;
@@ -131,7 +138,8 @@ private:
         if (!fake.privileged.result) return false;
         for (const QString& line : fake.privileged.lines)
             for (const QString& command : line.split(QStringLiteral(" ; ")))
-                if (command == "term " + QString::number(p.pid) || (!p.label.isEmpty() && command == "stop " + p.label))
+                if (command == "term " + QString::number(p.pid) ||
+                    (!p.label.isEmpty() && command == "stop " + p.label))
                     return true;
         return false;
     }
