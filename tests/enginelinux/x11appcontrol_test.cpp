@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "childprocess.h"
+#include "privatexserver.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/x11appcontrol.h"
 
@@ -16,46 +17,18 @@ using namespace std::chrono_literals;
 using brisolo::testing::ChildProcess;
 using brisolo::testing::exitedWith;
 using brisolo::testing::killedBy;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using brisolo::testing::waitFor;
 
 // A private X server per test, so another test's window manager cannot interfere; with the
 // parameter true, openbox manages it.
 class X11App : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-        ASSERT_TRUE(m_tmp.isValid());
-        const std::string displayFile = m_tmp.filePath("display").toStdString();
-        m_xvfb = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/bin/sh", "-c",
-            "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + displayFile +
-                "' 2>/dev/null"});
-        ASSERT_TRUE(waitFor([&] { return QFile(displayFile.c_str()).size() > 0; }));
-        QFile file(displayFile.c_str());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        m_display = ":" + file.readAll().trimmed();
-        ::setenv("DISPLAY", m_display.constData(), 1);
-        apps = std::make_unique<X11AppControl>(control, m_display);
+        if (!m_server.start()) GTEST_SKIP() << "no Xvfb";
+        apps = std::make_unique<X11AppControl>(control, m_server.display());
         if (GetParam()) {
-            // Windows mapped while openbox still starts up stay unmanaged: wait for its
-            // startup command, which runs once it manages the screen.
-            const std::string started = m_tmp.filePath("openbox-started").toStdString();
-            m_wm = std::make_unique<ChildProcess>(
-                std::vector<std::string>{"/usr/bin/openbox", "--startup", "/usr/bin/touch " + started});
-            ASSERT_TRUE(waitFor([&] { return QFile::exists(started.c_str()); })) << "openbox did not start";
+            ASSERT_TRUE(m_server.startOpenbox()) << "openbox did not start";
         }
-    }
-    void TearDown() override {
-        m_wm.reset();
-        m_xvfb.reset();
     }
 
     // A helper window in `mode`, shown (and managed, with a manager) before it returns.
@@ -80,9 +53,7 @@ protected:
     std::unique_ptr<X11AppControl> apps;
 
 private:
-    QTemporaryDir m_tmp;
-    QByteArray m_display;
-    std::unique_ptr<ChildProcess> m_xvfb, m_wm;
+    brisolo::testing::PrivateXServer m_server;
 };
 
 TEST_P(X11App, PoliteApplicationClosesItsWindowAndExits) {
