@@ -36,15 +36,17 @@ std::optional<DesktopEntry> parseDesktopEntry(QByteArrayView data) {
     const QString text = QString::fromUtf8(data);
     DesktopEntry entry;
     bool seenGroup = false;
+    bool seenHeader = false;
     bool inGroup = false;
     QString name, nameDe;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
         if (line.startsWith(QLatin1Char('['))) {
-            // Only the first group may be the main one; a repeated header starts nothing new.
-            inGroup = !seenGroup && line == QLatin1String("[Desktop Entry]");
+            // The main group must be the first; a repeated header starts nothing new.
+            inGroup = !seenHeader && line == QLatin1String("[Desktop Entry]");
             seenGroup = seenGroup || inGroup;
+            seenHeader = true;
             continue;
         }
         if (!inGroup) continue;
