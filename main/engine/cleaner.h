@@ -42,7 +42,8 @@ public:
 
     using Identities = QHash<int32_t, ProcessIdentity>;
 
-    // Takes the first reading; `platform`'s services must outlive the Cleaner.
+    // Takes the first reading; `platform`'s services must outlive the Cleaner and the
+    // administrator script of any run it started.
     explicit Cleaner(const Platform& platform, QObject* parent = nullptr);
     ~Cleaner() override;
 

@@ -73,6 +73,10 @@ struct LateQuitRow {
     bool forced;
 };
 
+void PrintTo(const LateQuitRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class LateQuit : public Executors, public ::testing::WithParamInterface<LateQuitRow> {};
 
 TEST_P(LateQuit, OnlyWhatStillRunsAtTheCollectionIsForced) {

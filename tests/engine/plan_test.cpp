@@ -91,6 +91,10 @@ struct PlanRow {
     std::vector<double> estimates;
 };
 
+void PrintTo(const PlanRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class MakePlanRows : public ::testing::TestWithParam<PlanRow> {};
 
 TEST_P(MakePlanRows, LabelsAndEstimates) {

@@ -81,6 +81,10 @@ struct CancelRow {
     QString note;
 };
 
+void PrintTo(const CancelRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CancelledPrompt : public Run, public ::testing::WithParamInterface<CancelRow> {};
 
 TEST_P(CancelledPrompt, EndsInDoneWithTheRemark) {

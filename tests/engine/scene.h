@@ -77,6 +77,20 @@ protected:
         };
     }
 
+    // A flush still out on its pool thread uses the fakes: let it finish while they exist.
+    // Ticker frames still asleep in the fake clock end once woken.
+    ~Scene() override {
+        cleaner.reset();
+        settle();
+        for (int i = 0; i < 1000; ++i) {
+            const auto next = fake.clock.nextWake();
+            if (!next) break;
+            fake.clock.advance(
+                std::chrono::ceil<std::chrono::milliseconds>(*next - fake.clock.now()));
+            settle();
+        }
+    }
+
     void setCached(uint64_t bytes) { fake.kernel.reading.pages->external = bytes / 4096; }
 
     Cleaner& makeCleaner() {
