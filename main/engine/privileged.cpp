@@ -17,7 +17,9 @@ QString privilegedScript(const QList<ServiceTarget>& services,
         if (service.kind.kind == ServiceKind::Case::systemDaemon &&
             isSafeLabel(service.kind.label)) {
             commands << admin.stopSystemJob(service.kind.label);
-        } else if (const auto it = identities.constFind(service.id); it != identities.cend()) {
+        } else if (const auto it = identities.constFind(service.id);
+                   it != identities.cend() && it->pid > 0 && it->pid == service.id) {
+            // kill with 0 or a negative pid would reach whole process groups.
             commands << admin.terminateProcess(*it);
         }
     }

@@ -47,8 +47,11 @@ TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAl
         rootService(701, ServiceKind::userAgent("com.vendor.agent")),
         rootService(702, ServiceKind::systemDaemon("has space")),
         rootService(703, ServiceKind::loose()),  // ended before its identity was taken
+        rootService(-1, ServiceKind::loose()),   // would signal every process
+        rootService(0, ServiceKind::loose()),    // would signal our process group
     };
-    const Cleaner::Identities ids{{701, identity(701)}, {702, identity(702)}};
+    const Cleaner::Identities ids{
+        {701, identity(701)}, {702, identity(702)}, {-1, identity(-1)}, {0, identity(0)}};
     EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 701 ; term 702 ; flush");
 }
 
