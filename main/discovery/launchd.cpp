@@ -4,7 +4,8 @@
 #include <QFile>
 #include <cstdlib>
 #include <memory>
-#include <plist/plist++.h>
+#include <plist/plist.h>
+#include <type_traits>
 
 #include "memory/memory.h"
 #include "platform/toolrunner.h"
@@ -19,23 +20,29 @@ constexpr qint64 kMaxDefinitionBytes = 1 << 20;
 
 bool isPlatformLabel(const QString& label) { return label.startsWith(QLatin1String("com.apple.")); }
 
-std::optional<QString> textOf(const PList::Node* node) {
-    if (node == nullptr || node->GetType() != PLIST_STRING) return std::nullopt;
-    return QString::fromStdString(static_cast<const PList::String*>(node)->GetValue());
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
+
+PlistPtr parsePropertyList(const QByteArray& data) {
+    plist_t root = nullptr;
+    if (data.startsWith("bplist")) {
+        plist_from_bin(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    } else {
+        plist_from_xml(data.constData(), static_cast<uint32_t>(data.size()), &root);
+    }
+    return PlistPtr(root);
 }
 
-std::unique_ptr<PList::Structure> parsePropertyList(const QByteArray& data) {
-    // libplist++ throws on some malformed input (it indexes an empty node vector); a file
-    // that cannot be read is simply skipped.
-    try {
-        if (data.startsWith("bplist")) {
-            return std::unique_ptr<PList::Structure>(
-                PList::Structure::FromBin(std::vector<char>(data.cbegin(), data.cend())));
-        }
-        return std::unique_ptr<PList::Structure>(PList::Structure::FromXml(data.toStdString()));
-    } catch (...) {
-        return nullptr;
-    }
+std::optional<QString> textOf(plist_t node) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    if (value == nullptr) return std::nullopt;
+    QString text = QString::fromUtf8(value);
+    std::free(value);
+    return text;
 }
 
 }  // namespace
@@ -66,36 +73,26 @@ QHash<int32_t, QString> launchdJobs(const ToolRunner& tools) {
 
 std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data) {
     if (data.isEmpty()) return std::nullopt;
-    const std::unique_ptr<PList::Structure> root = parsePropertyList(data);
-    const auto* dict = dynamic_cast<const PList::Dictionary*>(root.get());
-    if (dict == nullptr) return std::nullopt;
+    const PlistPtr root = parsePropertyList(data);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
 
-    const auto find = [dict](const char* key) -> const PList::Node* {
-        const auto it = dict->Find(key);
-        return it == dict->End() ? nullptr : it->second;
-    };
-    const std::optional<QString> label = textOf(find("Label"));
+    const std::optional<QString> label = textOf(plist_dict_get_item(root.get(), "Label"));
     if (!label || isPlatformLabel(*label)) return std::nullopt;
 
-    if (std::optional<QString> program = textOf(find("Program"))) return std::pair{*label, *program};
+    if (std::optional<QString> program = textOf(plist_dict_get_item(root.get(), "Program"))) {
+        return std::pair{*label, *program};
+    }
 
-    const PList::Node* arguments = find("ProgramArguments");
-    if (arguments == nullptr || arguments->GetType() != PLIST_ARRAY) return std::nullopt;
-    // The elements are read through the C interface: libplist++ 2.2 leaves the element
-    // list of a nested array empty.
-    const plist_t array = const_cast<PList::Node*>(arguments)->GetPlist();
-    const uint32_t count = plist_array_get_size(array);
+    const plist_t arguments = plist_dict_get_item(root.get(), "ProgramArguments");
+    if (arguments == nullptr || plist_get_node_type(arguments) != PLIST_ARRAY) return std::nullopt;
+    const uint32_t count = plist_array_get_size(arguments);
     if (count == 0) return std::nullopt;
     QStringList texts;
     // Only a list made wholly of texts counts, as a typed read of it would demand.
     for (uint32_t i = 0; i < count; ++i) {
-        const plist_t item = plist_array_get_item(array, i);
-        if (item == nullptr || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
-        char* value = nullptr;
-        plist_get_string_val(item, &value);
-        if (value == nullptr) return std::nullopt;
-        texts << QString::fromUtf8(value);
-        std::free(value);
+        std::optional<QString> text = textOf(plist_array_get_item(arguments, i));
+        if (!text) return std::nullopt;
+        texts << *text;
     }
     return std::pair{*label, texts.first()};
 }

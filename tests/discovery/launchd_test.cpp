@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <plist/plist++.h>
+#include <cstdlib>
+#include <plist/plist.h>
 
 #include "discovery/launchd.h"
 #include "support/fakes.h"
@@ -52,10 +53,16 @@ QByteArray xmlPlist(const QByteArray& body) {
 }
 
 QByteArray binaryOf(const QByteArray& xml) {
-    const std::unique_ptr<PList::Structure> root(PList::Structure::FromXml(xml.toStdString()));
-    if (!root) return {};
-    const std::vector<char> bin = root->ToBin();
-    return QByteArray(bin.data(), static_cast<qsizetype>(bin.size()));
+    plist_t root = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
+    if (root == nullptr) return {};
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bin, &length);
+    plist_free(root);
+    QByteArray result(bin, static_cast<qsizetype>(length));
+    std::free(bin);
+    return result;
 }
 
 TEST(ParseJobDefinition, TakesLabelAndProgramOfWellTypedDefinitions) {

@@ -13,12 +13,14 @@ int main(int argc, char** argv) {
     const brisolo::Platform platform = real.platform();
     brisolo::Cleaner cleaner(platform);
     QObject::connect(&cleaner, &brisolo::Cleaner::stageChanged, &app, [&] {
-        if (cleaner.stage() == brisolo::Cleaner::Stage::done) app.quit();
+        // The stopped ticker wakes from its last sleep within 200 ms and ends; leave after it.
+        if (cleaner.stage() == brisolo::Cleaner::Stage::done) QTimer::singleShot(400, &app, &QCoreApplication::quit);
     });
     QTimer::singleShot(30000, &app, [&] { app.exit(1); });
     QTimer::singleShot(0, &app, [&] { cleaner.start(false); });
     const int code = app.exec();
     std::printf("stage=%d\nnote=%s\n", static_cast<int>(cleaner.stage()),
                 cleaner.note() ? cleaner.note()->toUtf8().constData() : "(none)");
+    std::fflush(stdout);
     return code;
 }

@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "platform/linux/linuxadmincommands.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "support/tempdir.h"

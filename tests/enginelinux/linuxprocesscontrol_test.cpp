@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "support/tempdir.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "engine/cleaner.h"
 #include "realplatform.h"
 
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
             real.virtualClock.advance(50ms);
             std::this_thread::sleep_for(1ms);
         }
+        real.virtualClock.advance(1s);  // the stopped ticker wakes once more and ends
         report(cleaner.stage() == brisolo::Cleaner::Stage::done, "runEnds",
                cleaner.stepText().toUtf8().constData());
         report(stillAlive(*userNewcomer), "stopServicesSparesNewcomer");

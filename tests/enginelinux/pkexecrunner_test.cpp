@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "platform/linux/pkexecrunner.h"
 #include "support/tempdir.h"
 

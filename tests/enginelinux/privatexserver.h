@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 
 namespace brisolo::testing {
 

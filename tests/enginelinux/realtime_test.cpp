@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "engine/cleaner.h"
 #include "memory/memory.h"
 #include "privatexserver.h"

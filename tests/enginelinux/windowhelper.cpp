@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
             if (message->type == protocols && message->data.data32[0] == deleteWindow) {
                 if (mode == "polite") {
                     say("closing");
+                    std::free(event);
+                    xcb_disconnect(c);
                     return 0;
                 }
                 say("ignored");
@@ -74,5 +76,6 @@ int main(int argc, char** argv) {
         }
         std::free(event);
     }
+    xcb_disconnect(c);
     return 4;  // the server went away
 }

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "childprocess.h"
+#include "support/childprocess.h"
 #include "privatexserver.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/x11appcontrol.h"

@@ -3,17 +3,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/childprocess.h"
 
 namespace brisolo::testing {
 
@@ -26,35 +23,13 @@ public:
     explicit HelperProcess(const QStringList& argv, int processes = 1) {
         std::vector<std::string> args;
         for (const QString& a : argv) args.push_back(a.toStdString());
-        std::vector<char*> raw;
-        for (std::string& a : args) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const int rc = ::posix_spawn(&m_pid, raw[0], &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            m_pid = -1;
-            ::close(fds[0]);
-            return;
-        }
-        std::string text;
-        char buffer[256];
-        while (countLines(text) < processes) {
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n > 0) {
-                text.append(buffer, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                break;
-            }
-        }
-        ::close(fds[0]);
-        for (const QString& line : QString::fromStdString(text).split(u'\n', Qt::SkipEmptyParts)) {
-            if (line.startsWith(QLatin1String("ready "))) pids << line.mid(6).toInt();
+        m_child = std::make_unique<ChildProcess>(args, true);
+        if (!m_child->started()) return;
+        while (pids.size() < processes) {
+            const auto line = m_child->readLine(std::chrono::seconds(30));
+            if (!line) break;
+            const QString text = QString::fromStdString(*line);
+            if (text.startsWith(QLatin1String("ready "))) pids << text.mid(6).toInt();
         }
     }
 
@@ -62,30 +37,22 @@ public:
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
-    bool ok() const { return m_pid > 0 && !pids.isEmpty(); }
-    pid_t pid() const { return m_pid; }
+    bool ok() const { return m_child->started() && !pids.isEmpty(); }
+    pid_t pid() const { return m_child->pid(); }
 
     // Kills what it started, by the pids it recorded, and reaps its own child.
     void stop() {
-        if (m_pid <= 0) return;
+        if (!m_child->alive()) return m_child->stop();
         for (const int p : pids) {
-            if (p != m_pid && p > 0) ::kill(p, SIGKILL);  // a grandchild dies with its parent too
+            if (p != m_child->pid() && p > 0) ::kill(p, SIGKILL);  // a grandchild of ours
         }
-        ::kill(m_pid, SIGKILL);
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        m_pid = -1;
+        m_child->stop();
     }
 
     QList<int> pids;
 
 private:
-    static int countLines(const std::string& s) {
-        int n = 0;
-        for (const char c : s) n += c == '\n';
-        return n;
-    }
-    pid_t m_pid = -1;
+    std::unique_ptr<ChildProcess> m_child;
 };
 
 }  // namespace brisolo::testing
