@@ -4,7 +4,7 @@ set -euo pipefail
 dir=${1:?usage: bench.sh BUILD_DIR/bench}
 status=0
 for program in "$dir"/bench_*; do
-  [ -x "$program" ] || continue
+  [ -f "$program" ] && [ -x "$program" ] || continue
   echo "== $(basename "$program")"
   "$program" --benchmark_format=console || status=1
 done
