@@ -82,13 +82,11 @@ QCoro::Task<> Cleaner::stopServices(QList<ServiceTarget> services, Identities id
 }
 
 QCoro::Task<> Cleaner::restartShell() {
-    QPointer<Cleaner> self(this);
     const QStringList shell = m_platform.appControl.shellApps();
     // Never planned without shell programs; a killall without names would be an error anyway.
     if (!shell.isEmpty())
         Memory::runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
     co_await m_platform.clock.sleep(2500ms);
-    if (!self) co_return;
 }
 
 }  // namespace brisolo

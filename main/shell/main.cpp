@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     const brisolo::SystemPlatform system;
     const brisolo::MemSnapshot now = brisolo::Memory::snapshot(system.platform().kernel);
     QTextStream out(stdout);
-    // The status item and the window are not built yet: print what the title would show.
-    out << "Brisolo: frei" << QLatin1Char(' ') << brisolo::formatBytes(now.free(), 1) << '\n';
+    // Until the status item and the window exist, show what the title would say.
+    out << "Titel der Statusleiste: \"" << QLatin1Char(' ') << brisolo::formatBytes(now.free(), 1)
+        << "\"\n"
+        << "Statusleiste und Fenster sind noch nicht gebaut.\n";
     return 0;
 }
