@@ -3,7 +3,6 @@
 // Run as `bench_discovery --sleep` it is one of those sleepers itself: a program outside
 // the system directories that no package owns, the costliest kind for the scans.
 #include <benchmark/benchmark.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,7 +34,8 @@ std::string g_self;
 // Counts the tools the scans start, to show that no package tool runs per candidate.
 class CountingToolRunner final : public ToolRunner {
 public:
-    std::optional<QByteArray> run(const QString& path, const QStringList& arguments) const override {
+    std::optional<QByteArray> run(const QString& path,
+                                  const QStringList& arguments) const override {
         ++runs;
         return m_real.run(path, arguments);
     }
@@ -77,8 +77,12 @@ Sleepers& sleepers() {
 }
 
 // Stand-ins only for what the scans never call.
-class Unused final : public KernelMemory, public ProcessControl, public AppControl, public PrivilegedRunner,
-                     public AdminCommands, public Clock {
+class Unused final : public KernelMemory,
+                     public ProcessControl,
+                     public AppControl,
+                     public PrivilegedRunner,
+                     public AdminCommands,
+                     public Clock {
 public:
     uint64_t physicalMemory() const override { return 0; }
     KernelReading read() const override { return {}; }
@@ -105,7 +109,8 @@ struct RealBackends {
     Unused unused;
 
     Platform platform() const {
-        return {unused, tools, processes, apps, services, origin, unused, unused, unused, unused, unused};
+        return {unused, tools,  processes, apps,   services, origin,
+                unused, unused, unused,    unused, unused};
     }
 };
 
@@ -130,7 +135,8 @@ void BM_PrepareExtremeScans(benchmark::State& state) {
     sleepers().resize(static_cast<size_t>(state.range(0)));
     RealBackends& real = backends();
     const Platform platform = real.platform();
-    real.origin.verdict(QString::fromStdString(g_self));  // the package index is built once, up front
+    real.origin.verdict(
+        QString::fromStdString(g_self));  // the package index is built once, up front
     size_t rows = 0, apps = 0, services = 0;
     const int64_t runsBefore = real.tools.runs;
     for (auto _ : state) {
@@ -169,12 +175,15 @@ int main(int argc, char** argv) {
 
     // Interleaved, so that each pair is measured with the same processes running.
     for (const int extra : {0, 1000}) {
-        benchmark::RegisterBenchmark("BM_ProcessTable", BM_ProcessTable)->Arg(extra)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ProcessTable", BM_ProcessTable)
+            ->Arg(extra)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_PrepareExtremeScans", BM_PrepareExtremeScans)
             ->Arg(extra)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_PackageIndexBuild", BM_PackageIndexBuild)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PackageIndexBuild", BM_PackageIndexBuild)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -79,13 +79,13 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
         if (bundleID == QLatin1String("com.apple.finder")) continue;
         if (ownBundleID && bundleID == *ownBundleID) continue;
         switch (app.activationPolicy) {
-        case ActivationPolicy::regular:
-            break;
-        case ActivationPolicy::accessory:
-            if (bundleID.startsWith(QLatin1String("com.apple."))) continue;
-            break;
-        default:
-            continue;
+            case ActivationPolicy::regular:
+                break;
+            case ActivationPolicy::accessory:
+                if (bundleID.startsWith(QLatin1String("com.apple."))) continue;
+                break;
+            default:
+                continue;
         }
 
         AppTarget target;

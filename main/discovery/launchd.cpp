@@ -1,10 +1,11 @@
 #include "discovery/launchd.h"
 
+#include <plist/plist.h>
+
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <memory>
-#include <plist/plist.h>
 #include <type_traits>
 
 #include "memory/memory.h"
@@ -18,7 +19,9 @@ const QString kLaunchctl = QStringLiteral("/bin/launchctl");
 // Job definitions are a few kilobytes; anything this large is not one.
 constexpr qint64 kMaxDefinitionBytes = 1 << 20;
 
-bool isPlatformLabel(const QString& label) { return label.startsWith(QLatin1String("com.apple.")); }
+bool isPlatformLabel(const QString& label) {
+    return label.startsWith(QLatin1String("com.apple."));
+}
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -120,13 +123,18 @@ QHash<QString, QString> plistPrograms(const QStringList& directories) {
 LaunchdServiceManager::LaunchdServiceManager(const ToolRunner& tools, QStringList directories)
     : m_tools(tools), m_directories(std::move(directories)) {}
 
-QHash<int32_t, QString> LaunchdServiceManager::jobs() const { return launchdJobs(m_tools); }
+QHash<int32_t, QString> LaunchdServiceManager::jobs() const {
+    return launchdJobs(m_tools);
+}
 
-QHash<QString, QString> LaunchdServiceManager::programs() const { return plistPrograms(m_directories); }
+QHash<QString, QString> LaunchdServiceManager::programs() const {
+    return plistPrograms(m_directories);
+}
 
 void LaunchdServiceManager::stopUserJob(uint32_t uid, const QString& label) const {
-    m_tools.run(kLaunchctl, {QStringLiteral("bootout"),
-                             QStringLiteral("gui/") + QString::number(uid) + QLatin1Char('/') + label});
+    m_tools.run(kLaunchctl,
+                {QStringLiteral("bootout"),
+                 QStringLiteral("gui/") + QString::number(uid) + QLatin1Char('/') + label});
 }
 
 }  // namespace brisolo

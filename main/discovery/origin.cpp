@@ -6,9 +6,10 @@ namespace brisolo {
 
 const QStringList& systemPathPrefixes() {
     static const QStringList prefixes{
-        QStringLiteral("/System/"),  QStringLiteral("/usr/libexec/"), QStringLiteral("/usr/sbin/"),
-        QStringLiteral("/usr/bin/"), QStringLiteral("/usr/lib/"),     QStringLiteral("/sbin/"),
-        QStringLiteral("/bin/"),     QStringLiteral("/Library/Apple/"),
+        QStringLiteral("/System/"),   QStringLiteral("/usr/libexec/"),
+        QStringLiteral("/usr/sbin/"), QStringLiteral("/usr/bin/"),
+        QStringLiteral("/usr/lib/"),  QStringLiteral("/sbin/"),
+        QStringLiteral("/bin/"),      QStringLiteral("/Library/Apple/"),
     };
     return prefixes;
 }

@@ -68,7 +68,8 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
     for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
         // Any label would do; the smallest keeps the choice the same from scan to scan.
         const auto known = labelOfProgram.constFind(it.value());
-        if (known == labelOfProgram.cend() || it.key() < *known) labelOfProgram.insert(it.value(), it.key());
+        if (known == labelOfProgram.cend() || it.key() < *known)
+            labelOfProgram.insert(it.value(), it.key());
     }
     const int32_t ownPid = platform.processes.ownPid();
     const uint32_t ownUid = platform.processes.ownUid();
@@ -85,7 +86,8 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
         if (row.rss == 0) continue;
         const std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
         if (!path) continue;
-        if (const std::optional<QString> bundle = bundlePath(*path); bundle && bundles.contains(*bundle)) {
+        if (const std::optional<QString> bundle = bundlePath(*path);
+            bundle && bundles.contains(*bundle)) {
             continue;
         }
         if (isSystemPath(platform.origin, *path)) continue;
@@ -95,7 +97,8 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
         service.id = row.pid;
         if (const auto job = jobs.constFind(row.pid); job != jobs.cend()) {
             service.kind = ServiceKind::userAgent(*job);
-        } else if (const auto label = labelOfProgram.constFind(*path); label != labelOfProgram.cend()) {
+        } else if (const auto label = labelOfProgram.constFind(*path);
+                   label != labelOfProgram.cend()) {
             service.kind = ServiceKind::systemDaemon(*label);
         }
         const QString executable = displayName(*path);
@@ -114,8 +117,9 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
         service.selected = true;
         services.append(std::move(service));
     }
-    std::stable_sort(services.begin(), services.end(),
-                     [](const ServiceTarget& a, const ServiceTarget& b) { return a.bytes > b.bytes; });
+    std::stable_sort(
+        services.begin(), services.end(),
+        [](const ServiceTarget& a, const ServiceTarget& b) { return a.bytes > b.bytes; });
     return services;
 }
 

@@ -37,7 +37,8 @@ QString runTool(const ToolRunner& tools, const QString& path, const QStringList&
 
 ProcessTable processTable(const ToolRunner& tools) {
     const QString output =
-        runTool(tools, QStringLiteral("/bin/ps"), {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,rss=,uid=")});
+        runTool(tools, QStringLiteral("/bin/ps"),
+                {QStringLiteral("-axo"), QStringLiteral("pid=,ppid=,rss=,uid=")});
     return parseProcessTable(output);
 }
 

@@ -20,10 +20,9 @@ std::optional<T> parseInteger(QStringView text) {
     if (i == text.size()) return std::nullopt;
     using Wide = unsigned long long;
     // The largest magnitude the sign allows.
-    const Wide limit = negative ? (std::numeric_limits<T>::is_signed
-                                       ? Wide(std::numeric_limits<T>::max()) + 1
-                                       : 0)
-                                : Wide(std::numeric_limits<T>::max());
+    const Wide limit =
+        negative ? (std::numeric_limits<T>::is_signed ? Wide(std::numeric_limits<T>::max()) + 1 : 0)
+                 : Wide(std::numeric_limits<T>::max());
     Wide magnitude = 0;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();

@@ -14,7 +14,8 @@ public:
 
     // Runs `path` with `arguments`, standard error discarded, and returns everything it
     // wrote to standard output once it has exited; absent when it could not be started.
-    virtual std::optional<QByteArray> run(const QString& path, const QStringList& arguments) const = 0;
+    virtual std::optional<QByteArray> run(const QString& path,
+                                          const QStringList& arguments) const = 0;
 };
 
 }  // namespace brisolo

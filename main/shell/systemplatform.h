@@ -36,8 +36,8 @@ private:
     linux_backend::PkexecRunner m_privileged;
     linux_backend::LinuxAdminCommands m_admin;
     SteadyClock m_clock;
-    Platform m_platform{m_kernel,     m_tools,      m_processes, m_apps,  m_services, m_origin,
-                        m_control,    m_appControl, m_privileged, m_admin, m_clock};
+    Platform m_platform{m_kernel,  m_tools,      m_processes,  m_apps,  m_services, m_origin,
+                        m_control, m_appControl, m_privileged, m_admin, m_clock};
 };
 
 }  // namespace brisolo

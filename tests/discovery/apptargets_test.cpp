@@ -1,8 +1,9 @@
+#include "discovery/apptargets.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include "discovery/apptargets.h"
 #include "support/fakes.h"
 
 namespace brisolo {
@@ -10,7 +11,8 @@ namespace {
 
 using testing::FakePlatform;
 
-RunningApp app(int32_t pid, const char* bundleID, ActivationPolicy policy = ActivationPolicy::regular) {
+RunningApp app(int32_t pid, const char* bundleID,
+               ActivationPolicy policy = ActivationPolicy::regular) {
     RunningApp a;
     a.pid = pid;
     if (bundleID) a.bundleID = QString::fromLatin1(bundleID);
@@ -70,7 +72,8 @@ TEST(ScanApps, FillsTheRecordAndNamesUnnamedAppsByBundleId) {
     icon.fill(Qt::red);
     unnamed.icon = icon;
     fake.apps.apps = {unnamed};
-    const QList<AppTarget> targets = scanApps({{700, 1, 4096, 501}, {701, 700, 1024, 501}}, fake.platform());
+    const QList<AppTarget> targets =
+        scanApps({{700, 1, 4096, 501}, {701, 700, 1024, 501}}, fake.platform());
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].name, "org.example.Unnamed");
     EXPECT_EQ(targets[0].bundleID, "org.example.Unnamed");
@@ -114,13 +117,20 @@ TEST(AppMemory, CreditsTheNearestApplicationOnTheChain) {
         {"own rows and children", {{500, 1, 10, 0}, {501, 500, 5, 0}}, {500}, {{500, 15}}},
         {"companion of init is nobody's", {{500, 1, 10, 0}, {502, 1, 7, 0}}, {500}, {{500, 10}}},
         {"nested app takes its own children",
-         {{500, 1, 1, 0}, {510, 500, 2, 0}, {511, 510, 4, 0}}, {500, 510}, {{500, 1}, {510, 6}}},
+         {{500, 1, 1, 0}, {510, 500, 2, 0}, {511, 510, 4, 0}},
+         {500, 510},
+         {{500, 1}, {510, 6}}},
         {"23 ancestors are still examined", chain(24), {1000}, {{1000, 11}}},
         {"the 25th process is too far", chain(25), {1000}, {{1000, 1}}},
         {"a parent cycle ends", {{700, 701, 3, 0}, {701, 700, 4, 0}}, {500}, {}},
         {"unknown parent stops", {{800, 799, 3, 0}}, {700}, {}},
-        {"an app without a row of its own still gets its children", {{800, 799, 3, 0}}, {799}, {{799, 3}}},
-        {"later row replaces the parent", {{900, 500, 3, 0}, {900, 1, 3, 0}, {500, 1, 1, 0}}, {500},
+        {"an app without a row of its own still gets its children",
+         {{800, 799, 3, 0}},
+         {799},
+         {{799, 3}}},
+        {"later row replaces the parent",
+         {{900, 500, 3, 0}, {900, 1, 3, 0}, {500, 1, 1, 0}},
+         {500},
          {{500, 1}}},
         {"application pid 1 is never reached from below", {{300, 1, 9, 0}}, {1}, {}},
         {"no applications", {{300, 1, 9, 0}}, {}, {}},

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "discovery/launchd.h"
 
-#include <memory>
-#include <cstdlib>
+#include <gtest/gtest.h>
 #include <plist/plist.h>
 
-#include "discovery/launchd.h"
+#include <cstdlib>
+#include <memory>
+
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
@@ -23,7 +24,9 @@ TEST(ParseLaunchctlList, KeepsNumberedJobsOfOtherVendors) {
     const QString header = "PID\tStatus\tLabel\n";
     const Case cases[] = {
         {"one job", header + "812\t0\tcom.vendor.agent\n", {{812, "com.vendor.agent"}}},
-        {"header dropped whatever it says", "812\t0\tcom.first.line\n813\t0\tcom.second\n", {{813, "com.second"}}},
+        {"header dropped whatever it says",
+         "812\t0\tcom.first.line\n813\t0\tcom.second\n",
+         {{813, "com.second"}}},
         {"no process", header + "-\t0\tcom.vendor.idle\n", {}},
         {"platform label", header + "90\t0\tcom.apple.Finder\n", {}},
         {"application label", header + "91\t0\tapplication.com.vendor.App.123\n", {}},
@@ -73,26 +76,33 @@ TEST(ParseJobDefinition, TakesLabelAndProgramOfWellTypedDefinitions) {
         Job expected;
     };
     const QByteArray label = "<key>Label</key><string>com.vendor.d</string>";
-    const QByteArray args = "<key>ProgramArguments</key><array><string>/opt/d</string><string>-x</string></array>";
+    const QByteArray args =
+        "<key>ProgramArguments</key><array><string>/opt/d</string><string>-x</string></array>";
     const Case cases[] = {
-        {"program", xmlPlist(label + "<key>Program</key><string>/opt/p</string>"), Job{{"com.vendor.d", "/opt/p"}}},
+        {"program", xmlPlist(label + "<key>Program</key><string>/opt/p</string>"),
+         Job{{"com.vendor.d", "/opt/p"}}},
         {"arguments", xmlPlist(label + args), Job{{"com.vendor.d", "/opt/d"}}},
-        {"program wins over arguments", xmlPlist(label + args + "<key>Program</key><string>/opt/p</string>"),
+        {"program wins over arguments",
+         xmlPlist(label + args + "<key>Program</key><string>/opt/p</string>"),
          Job{{"com.vendor.d", "/opt/p"}}},
         {"binary", binaryOf(xmlPlist(label + args)), Job{{"com.vendor.d", "/opt/d"}}},
         {"empty arguments", xmlPlist(label + "<key>ProgramArguments</key><array/>"), std::nullopt},
         {"arguments not all text",
-         xmlPlist(label + "<key>ProgramArguments</key><array><string>/opt/d</string><integer>1</integer></array>"),
+         xmlPlist(label + "<key>ProgramArguments</key><array><string>/opt/d</string><integer>1</"
+                          "integer></array>"),
          std::nullopt},
-        {"arguments not a list", xmlPlist(label + "<key>ProgramArguments</key><string>/opt/d</string>"),
-         std::nullopt},
+        {"arguments not a list",
+         xmlPlist(label + "<key>ProgramArguments</key><string>/opt/d</string>"), std::nullopt},
         {"program of the wrong type falls back to arguments",
-         xmlPlist(label + "<key>Program</key><integer>3</integer>" + args), Job{{"com.vendor.d", "/opt/d"}}},
+         xmlPlist(label + "<key>Program</key><integer>3</integer>" + args),
+         Job{{"com.vendor.d", "/opt/d"}}},
         {"no program at all", xmlPlist(label), std::nullopt},
         {"label not text", xmlPlist("<key>Label</key><integer>1</integer>" + args), std::nullopt},
         {"no label", xmlPlist(args), std::nullopt},
-        {"platform label", xmlPlist("<key>Label</key><string>com.apple.x</string>" + args), std::nullopt},
-        {"root is a list", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
+        {"platform label", xmlPlist("<key>Label</key><string>com.apple.x</string>" + args),
+         std::nullopt},
+        {"root is a list",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>",
          std::nullopt},
         {"broken xml", xmlPlist(label + args).left(120), std::nullopt},
         {"garbage", "\x01\x02not a plist at all", std::nullopt},
@@ -109,16 +119,20 @@ TEST(ParseJobDefinition, TakesLabelAndProgramOfWellTypedDefinitions) {
 TEST(PlistPrograms, ReadsBothDirectoriesAndLetsTheLaterWin) {
     TempDir dir;
     const QByteArray label = "<key>Label</key><string>com.vendor.shared</string>";
-    dir.write("daemons/shared.plist", xmlPlist(label + "<key>Program</key><string>/opt/daemon</string>"));
-    dir.write("agents/shared.plist", xmlPlist(label + "<key>Program</key><string>/opt/agent</string>"));
+    dir.write("daemons/shared.plist",
+              xmlPlist(label + "<key>Program</key><string>/opt/daemon</string>"));
+    dir.write("agents/shared.plist",
+              xmlPlist(label + "<key>Program</key><string>/opt/agent</string>"));
     dir.write("daemons/bin.plist",
               binaryOf(xmlPlist("<key>Label</key><string>com.vendor.bin</string>"
                                 "<key>Program</key><string>/opt/bin</string>")));
-    dir.write("daemons/notes.txt", xmlPlist("<key>Label</key><string>x</string><key>Program</key><string>/x</string>"));
+    dir.write("daemons/notes.txt",
+              xmlPlist("<key>Label</key><string>x</string><key>Program</key><string>/x</string>"));
     dir.write("daemons/broken.plist", "<plist><dict><key>Label");
     const QHash<QString, QString> programs =
         plistPrograms({dir.filePath("daemons"), dir.filePath("missing"), dir.filePath("agents")});
-    EXPECT_EQ(programs, (QHash<QString, QString>{{"com.vendor.shared", "/opt/agent"}, {"com.vendor.bin", "/opt/bin"}}));
+    EXPECT_EQ(programs, (QHash<QString, QString>{{"com.vendor.shared", "/opt/agent"},
+                                                 {"com.vendor.bin", "/opt/bin"}}));
 }
 
 TEST(LaunchdServiceManager, RunsLaunchctlWithTheExactArguments) {

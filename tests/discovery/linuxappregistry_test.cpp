@@ -1,10 +1,11 @@
+#include "platform/linux/linuxappregistry.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
-#include "platform/linux/linuxappregistry.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
@@ -18,9 +19,12 @@ TEST(AppIdsFromUnit, ReadTheDesktopConventionForScopesAndServices) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"app-gnome-org.gnome.Terminal-4242.scope", {"org.gnome.Terminal", "gnome-org.gnome.Terminal"}},
-        {"app-flatpak-org.mozilla.firefox-12345.scope", {"org.mozilla.firefox", "flatpak-org.mozilla.firefox"}},
-        {"app-gnome-org.gnome.Nautilus@a1b2.service", {"org.gnome.Nautilus", "gnome-org.gnome.Nautilus"}},
+        {"app-gnome-org.gnome.Terminal-4242.scope",
+         {"org.gnome.Terminal", "gnome-org.gnome.Terminal"}},
+        {"app-flatpak-org.mozilla.firefox-12345.scope",
+         {"org.mozilla.firefox", "flatpak-org.mozilla.firefox"}},
+        {"app-gnome-org.gnome.Nautilus@a1b2.service",
+         {"org.gnome.Nautilus", "gnome-org.gnome.Nautilus"}},
         {"app-kde-my\\x2dapp-99.scope", {"my-app", "kde-my-app"}},
         {"app-firefox-1.scope", {"firefox"}},
         {"app-org.example.Plain.service", {"org.example.Plain"}},
@@ -46,13 +50,17 @@ TEST(AppUnitFromCgroup, FindsTheInnermostAppUnit) {
         QString expected;
     };
     const Case cases[] = {
-        {"unified", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Terminal-4242.scope\n",
+        {"unified",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Terminal-4242.scope\n",
          "app-gnome-org.gnome.Terminal-4242.scope"},
         {"service below the slice",
-         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-org.gnome.Nautilus@a1.service\n",
+         "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-gnome-org.gnome.Nautilus@a1.service\n",
          "app-gnome-org.gnome.Nautilus@a1.service"},
         {"legacy hierarchy",
-         "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/user@1000.service/"
+         "app.slice/"
          "app-flatpak-org.x.Y-77.scope\n",
          "app-flatpak-org.x.Y-77.scope"},
         {"controller lines do not count", "5:cpu:/app-gnome-x-1.scope\n", ""},
@@ -76,15 +84,18 @@ TEST(DesktopCatalog, FollowsPrecedenceAndMatchesExecutables) {
     Desktop d;
     const QString tool = d.system.write("bin/tool", "#!/bin/sh\n");
     QFile::setPermissions(tool, QFile::ReadOwner | QFile::ExeOwner);
-    d.home.write("applications/org.x.Shadowed.desktop", "[Desktop Entry]\nType=Application\nName=Home\n");
-    d.system.write("applications/org.x.Shadowed.desktop", "[Desktop Entry]\nType=Application\nName=System\n");
+    d.home.write("applications/org.x.Shadowed.desktop",
+                 "[Desktop Entry]\nType=Application\nName=Home\n");
+    d.system.write("applications/org.x.Shadowed.desktop",
+                   "[Desktop Entry]\nType=Application\nName=System\n");
     d.home.write("applications/org.x.Deleted.desktop", "[Desktop Entry]\nHidden=true\n");
     d.system.write("applications/org.x.Deleted.desktop", "[Desktop Entry]\nName=Still here\n");
     d.system.write("applications/kde/org.x.Nested.desktop", "[Desktop Entry]\nName=Nested\n");
     d.system.write("applications/org.x.Link.desktop", "[Desktop Entry]\nType=Link\nName=Web\n");
     d.system.write("applications/org.x.Tool.desktop",
                    "[Desktop Entry]\nName=Tool\nExec=\"" + tool.toUtf8() + "\" %F\n");
-    d.system.write("applications/org.x.Script.desktop", "[Desktop Entry]\nName=Script\nExec=sh -c tool\n");
+    d.system.write("applications/org.x.Script.desktop",
+                   "[Desktop Entry]\nName=Script\nExec=sh -c tool\n");
     d.config.write("autostart/org.x.Tray.desktop", "[Desktop Entry]\nName=Tray\nExec=/opt/tray\n");
     d.config.write("autostart/org.x.Tool.desktop", "[Desktop Entry]\nName=Autostarted tool\n");
 
@@ -112,11 +123,15 @@ TEST(ResolveApps, GroupsProcessesIntoApplications) {
         e.icon = "icon-" + e.name;
         return e;
     };
-    catalog.add({"org.x.Term", "/usr/share/applications/org.x.Term.desktop", entry("Terminal"), false});
-    catalog.add({"org.x.Tray", "/usr/share/applications/org.x.Tray.desktop", entry("Tray", true), false});
-    catalog.add({"org.x.Own", "/usr/share/applications/org.x.Own.desktop", entry("Own", true), false});
+    catalog.add(
+        {"org.x.Term", "/usr/share/applications/org.x.Term.desktop", entry("Terminal"), false});
+    catalog.add(
+        {"org.x.Tray", "/usr/share/applications/org.x.Tray.desktop", entry("Tray", true), false});
+    catalog.add(
+        {"org.x.Own", "/usr/share/applications/org.x.Own.desktop", entry("Own", true), false});
     catalog.add({"org.x.Auto", "/etc/xdg/autostart/org.x.Auto.desktop", entry(""), true});
-    catalog.add({"org.x.Shell", "/usr/share/applications/org.x.Shell.desktop", entry("Shell"), false});
+    catalog.add(
+        {"org.x.Shell", "/usr/share/applications/org.x.Shell.desktop", entry("Shell"), false});
     const std::vector<SeenProcess> processes{
         {900, "/opt/term/term", "app-gnome-org.x.Term-1.scope"},
         {901, "/opt/term/helper", "app-gnome-org.x.Term-1.scope"},
@@ -135,7 +150,11 @@ TEST(ResolveApps, GroupsProcessesIntoApplications) {
             platformAsked << path;
             return path.startsWith("/usr/");
         },
-        [](const QString& icon) { return icon == "icon-Terminal" ? std::optional<QImage>(QImage(4, 4, QImage::Format_RGB32)) : std::nullopt; });
+        [](const QString& icon) {
+            return icon == "icon-Terminal"
+                       ? std::optional<QImage>(QImage(4, 4, QImage::Format_RGB32))
+                       : std::nullopt;
+        });
 
     struct Expected {
         int32_t pid;
@@ -171,9 +190,11 @@ TEST(ResolveApps, MatchesExecutablesOnceAnAppHasNoScope) {
     Desktop d;
     const QString program = d.system.write("bin/editor", "x");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
-    d.system.write("applications/org.x.Editor.desktop", "[Desktop Entry]\nName=Editor\nExec=" + program.toUtf8() + "\n");
+    d.system.write("applications/org.x.Editor.desktop",
+                   "[Desktop Entry]\nName=Editor\nExec=" + program.toUtf8() + "\n");
     const DesktopCatalog catalog = DesktopCatalog::load(d.dirs());
-    const std::vector<SeenProcess> processes{{720, program, ""}, {710, program, ""}, {730, "/opt/other", ""}};
+    const std::vector<SeenProcess> processes{
+        {720, program, ""}, {710, program, ""}, {730, "/opt/other", ""}};
     const QList<RunningApp> apps = resolveApps(processes, catalog, {}, {});
     ASSERT_EQ(apps.size(), 1);
     EXPECT_EQ(apps[0].pid, 710);

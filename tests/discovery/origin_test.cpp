@@ -1,6 +1,7 @@
+#include "discovery/origin.h"
+
 #include <gtest/gtest.h>
 
-#include "discovery/origin.h"
 #include "support/fakes.h"
 
 namespace brisolo {
@@ -46,7 +47,8 @@ TEST(IsSystemPath, PrefixesDecideAloneAndEverythingElseGoesToTheOrigin) {
 
 TEST(IsAppleSigned, OnlyAnEvaluatedForeignVerdictIsFalse) {
     FakeCodeOrigin origin;
-    origin.verdicts = {{"/a", OriginVerdict::platform}, {"/b", OriginVerdict::cannotEvaluate},
+    origin.verdicts = {{"/a", OriginVerdict::platform},
+                       {"/b", OriginVerdict::cannotEvaluate},
                        {"/c", OriginVerdict::other}};
     EXPECT_TRUE(isAppleSigned(origin, "/a"));
     EXPECT_TRUE(isAppleSigned(origin, "/b"));

@@ -1,11 +1,12 @@
+#include "platform/linux/packageorigin.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
-#include <fcntl.h>
 
-#include "platform/linux/packageorigin.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
@@ -22,7 +23,9 @@ struct Dpkg {
     FakeToolRunner tools;
 
     Dpkg() { root.write("status", ""); }
-    void own(const char* package, const QByteArray& list) { root.write(QString("info/%1.list").arg(package), list); }
+    void own(const char* package, const QByteArray& list) {
+        root.write(QString("info/%1.list").arg(package), list);
+    }
     // Gives the database a modification time of its own, as time passing between two
     // package operations would; file times are too coarse to tell quick writes apart.
     void settle() {
@@ -30,7 +33,9 @@ struct Dpkg {
         const struct timespec times[2] = {{++tick, 0}, {tick, 0}};
         ::utimensat(AT_FDCWD, QFile::encodeName(root.filePath("info")).constData(), times, 0);
     }
-    PackageOrigin origin() const { return {root.path(), root.filePath("no-rpm"), "/nonexistent/rpm", tools}; }
+    PackageOrigin origin() const {
+        return {root.path(), root.filePath("no-rpm"), "/nonexistent/rpm", tools};
+    }
 };
 
 TEST(PackageOrigin, JudgesFilesByTheirOwningPackage) {
@@ -55,7 +60,8 @@ TEST(PackageOrigin, JudgesFilesByTheirOwningPackage) {
         {"unlisted file", foreign, OriginVerdict::other},
         {"only other dpkg files mention it", foreign, OriginVerdict::other},
         {"symlink to a listed file", link, OriginVerdict::platform},
-        {"merged usr: recorded as /bin, asked as /usr/bin", "/usr/bin/true", OriginVerdict::platform},
+        {"merged usr: recorded as /bin, asked as /usr/bin", "/usr/bin/true",
+         OriginVerdict::platform},
         {"missing file", db.files.filePath("opt/gone"), OriginVerdict::cannotEvaluate},
         {"empty path", "", OriginVerdict::cannotEvaluate},
     };
@@ -89,7 +95,8 @@ TEST(PackageOrigin, FollowsEveryChangeOfTheDatabase) {
 TEST(PackageOrigin, WithoutAnyDatabaseNothingCanBeEvaluated) {
     TempDir empty;
     FakeToolRunner tools;
-    const PackageOrigin origin(empty.filePath("dpkg"), empty.filePath("rpm"), "/nonexistent/rpm", tools);
+    const PackageOrigin origin(empty.filePath("dpkg"), empty.filePath("rpm"), "/nonexistent/rpm",
+                               tools);
     EXPECT_EQ(origin.verdict("/usr/bin/true"), OriginVerdict::cannotEvaluate);
 }
 

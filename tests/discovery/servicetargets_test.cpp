@@ -1,6 +1,7 @@
+#include "discovery/servicetargets.h"
+
 #include <gtest/gtest.h>
 
-#include "discovery/servicetargets.h"
 #include "support/fakes.h"
 
 namespace brisolo {
@@ -42,7 +43,8 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
         {"pid 100", [](Scene& s) { s.process(100, "/opt/vendor/agent"); }, 100, false},
         {"pid 101", [](Scene& s) { s.process(101, "/opt/vendor/agent"); }, 101, true},
         {"our own pid", [](Scene& s) { s.process(4242, "/opt/vendor/agent"); }, 4242, false},
-        {"no resident memory", [](Scene& s) { s.process(500, "/opt/vendor/agent", 0); }, 500, false},
+        {"no resident memory", [](Scene& s) { s.process(500, "/opt/vendor/agent", 0); }, 500,
+         false},
         {"exited before the lookup", [](Scene& s) { s.process(500, ""); }, 500, false},
         {"system path", [](Scene& s) { s.process(500, "/usr/libexec/agent"); }, 500, false},
         {"origin cannot be evaluated",
@@ -57,7 +59,8 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
              s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::platform);
          },
          500, false},
-        {"another user", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 502); }, 500, false},
+        {"another user", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 502); }, 500,
+         false},
         {"root", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 0); }, 500, true},
         {"is a running application",
          [](Scene& s) {
@@ -118,20 +121,55 @@ TEST(ScanServices, ClassifiesAndNamesByWhatTheServiceManagerKnows) {
         QString detail;
     };
     const Case cases[] = {
-        {"interpreter under a label", "/usr/local/bin/node", {{500, "com.vendor.sync"}}, {},
-         ServiceKind::userAgent("com.vendor.sync"), "com.vendor.sync", "/usr/local/bin/node"},
-        {"interpreter without a job", "/usr/local/bin/node", {}, {}, ServiceKind::loose(), "node",
+        {"interpreter under a label",
+         "/usr/local/bin/node",
+         {{500, "com.vendor.sync"}},
+         {},
+         ServiceKind::userAgent("com.vendor.sync"),
+         "com.vendor.sync",
          "/usr/local/bin/node"},
-        {"plain program under a label", "/opt/vendor/syncd", {{500, "com.vendor.sync"}}, {},
-         ServiceKind::userAgent("com.vendor.sync"), "syncd", "com.vendor.sync"},
-        {"program of a job definition", "/opt/vendor/daemon", {}, {{"com.vendor.daemon", "/opt/vendor/daemon"}},
-         ServiceKind::systemDaemon("com.vendor.daemon"), "daemon", "com.vendor.daemon"},
-        {"the user's job wins over a definition", "/opt/vendor/daemon", {{500, "user.job"}},
-         {{"com.vendor.daemon", "/opt/vendor/daemon"}}, ServiceKind::userAgent("user.job"), "daemon", "user.job"},
-        {"interpreter names are case-sensitive", "/opt/bin/Node", {{500, "x.job"}}, {},
-         ServiceKind::userAgent("x.job"), "Node", "x.job"},
-        {"bundle executables are named after the bundle", "/Applications/Foo.app/Contents/MacOS/agent", {}, {},
-         ServiceKind::loose(), "Foo", "/Applications/Foo.app/Contents/MacOS/agent"},
+        {"interpreter without a job",
+         "/usr/local/bin/node",
+         {},
+         {},
+         ServiceKind::loose(),
+         "node",
+         "/usr/local/bin/node"},
+        {"plain program under a label",
+         "/opt/vendor/syncd",
+         {{500, "com.vendor.sync"}},
+         {},
+         ServiceKind::userAgent("com.vendor.sync"),
+         "syncd",
+         "com.vendor.sync"},
+        {"program of a job definition",
+         "/opt/vendor/daemon",
+         {},
+         {{"com.vendor.daemon", "/opt/vendor/daemon"}},
+         ServiceKind::systemDaemon("com.vendor.daemon"),
+         "daemon",
+         "com.vendor.daemon"},
+        {"the user's job wins over a definition",
+         "/opt/vendor/daemon",
+         {{500, "user.job"}},
+         {{"com.vendor.daemon", "/opt/vendor/daemon"}},
+         ServiceKind::userAgent("user.job"),
+         "daemon",
+         "user.job"},
+        {"interpreter names are case-sensitive",
+         "/opt/bin/Node",
+         {{500, "x.job"}},
+         {},
+         ServiceKind::userAgent("x.job"),
+         "Node",
+         "x.job"},
+        {"bundle executables are named after the bundle",
+         "/Applications/Foo.app/Contents/MacOS/agent",
+         {},
+         {},
+         ServiceKind::loose(),
+         "Foo",
+         "/Applications/Foo.app/Contents/MacOS/agent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +217,9 @@ TEST(ServiceKind, LabelsCountOnlyForLabelledCases) {
 }
 
 TEST(InterpreterNames, AreTheTwelveNames) {
-    EXPECT_EQ(interpreterNames(), (QSet<QString>{"node", "python", "python3", "ruby", "perl", "java", "bash",
-                                                 "sh", "zsh", "deno", "bun", "electron"}));
+    EXPECT_EQ(interpreterNames(),
+              (QSet<QString>{"node", "python", "python3", "ruby", "perl", "java", "bash", "sh",
+                             "zsh", "deno", "bun", "electron"}));
 }
 
 TEST(BundlePathAndDisplayName, FollowTheFirstBundleMarker) {

@@ -1,11 +1,11 @@
 // The scans against the real system: real processes, /proc, ps, desktop entries and the
 // package database; only the services the scans do not touch are fakes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include "discovery/apptargets.h"
 #include "discovery/servicetargets.h"
@@ -28,7 +28,8 @@ using testing::HelperProcess;
 using testing::TempDir;
 
 const QString kSleeper = QFileInfo(QString::fromLocal8Bit(BRISOLO_SLEEPER)).canonicalFilePath();
-const QString kAppSleeper = QFileInfo(QString::fromLocal8Bit(BRISOLO_APP_SLEEPER)).canonicalFilePath();
+const QString kAppSleeper =
+    QFileInfo(QString::fromLocal8Bit(BRISOLO_APP_SLEEPER)).canonicalFilePath();
 constexpr uint64_t kMiB = 1024 * 1024;
 
 // The real Linux backends behind every interface the scans use.
@@ -37,8 +38,9 @@ public:
     explicit RealSystem(const XdgDirs& dirs) : registry(origin, dirs) {}
 
     Platform platform() const {
-        return {fakes.kernel, tools,      processes,  registry,    services, origin,
-                fakes.control, fakes.appControl, fakes.privileged, fakes.admin, fakes.clock};
+        return {fakes.kernel,     tools,       processes,     registry,
+                services,         origin,      fakes.control, fakes.appControl,
+                fakes.privileged, fakes.admin, fakes.clock};
     }
 
     testing::FakePlatform fakes;
@@ -67,8 +69,10 @@ TEST(RealScans, FindTheApplicationOfADesktopEntryWithItsChildsMemory) {
     icon.fill(Qt::darkCyan);
     ASSERT_TRUE(icon.save(desktop.home.filePath("sleeper.png")));
     desktop.home.write("applications/org.brisolo.TestSleeper.desktop",
-                       "[Desktop Entry]\nType=Application\nName=Sleeper\nName[de]=Schl\xc3\xa4" "fer\nExec=" +
-                           kAppSleeper.toUtf8() + " %U\nIcon=" + desktop.home.filePath("sleeper.png").toUtf8() + "\n");
+                       "[Desktop Entry]\nType=Application\nName=Sleeper\nName[de]=Schl\xc3\xa4"
+                       "fer\nExec=" +
+                           kAppSleeper.toUtf8() +
+                           " %U\nIcon=" + desktop.home.filePath("sleeper.png").toUtf8() + "\n");
     HelperProcess app({kAppSleeper, "24", "16"}, 2);
     ASSERT_TRUE(app.ok());
     ASSERT_EQ(app.pids.size(), 2);
@@ -82,8 +86,10 @@ TEST(RealScans, FindTheApplicationOfADesktopEntryWithItsChildsMemory) {
         if (t.id == app.pid()) found = &t;
         EXPECT_NE(t.id, ::getpid());
     }
-    ASSERT_TRUE(found) << "helper " << app.pid() << " not among " << targets.size() << " applications";
-    EXPECT_EQ(found->name, QString::fromUtf8("Schl\xc3\xa4" "fer"));
+    ASSERT_TRUE(found) << "helper " << app.pid() << " not among " << targets.size()
+                       << " applications";
+    EXPECT_EQ(found->name, QString::fromUtf8("Schl\xc3\xa4"
+                                             "fer"));
     EXPECT_EQ(found->bundleID, "org.brisolo.TestSleeper");
     ASSERT_TRUE(found->icon);
     EXPECT_EQ(found->icon->size(), QSize(36, 36));
@@ -102,7 +108,8 @@ TEST(RealScans, FindTheApplicationOfADesktopEntryWithItsChildsMemory) {
 TEST(RealScans, ListALooseHelperOfOursButNotTheSameHelperOfAnotherUser) {
     ASSERT_EQ(linux_backend::PackageOrigin().verdict(kSleeper), OriginVerdict::other);
     HelperProcess ours({kSleeper, "8"});
-    HelperProcess nobodys({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kSleeper, "8"});
+    HelperProcess nobodys(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kSleeper, "8"});
     ASSERT_TRUE(ours.ok());
     ASSERT_TRUE(nobodys.ok());
 

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     brisolo::Cleaner cleaner(platform);
     QObject::connect(&cleaner, &brisolo::Cleaner::stageChanged, &app, [&] {
         // The stopped ticker wakes from its last sleep within 200 ms and ends; leave after it.
-        if (cleaner.stage() == brisolo::Cleaner::Stage::done) QTimer::singleShot(400, &app, &QCoreApplication::quit);
+        if (cleaner.stage() == brisolo::Cleaner::Stage::done)
+            QTimer::singleShot(400, &app, &QCoreApplication::quit);
     });
     QTimer::singleShot(30000, &app, [&] { app.exit(1); });
     QTimer::singleShot(0, &app, [&] { cleaner.start(false); });

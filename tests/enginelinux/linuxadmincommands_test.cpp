@@ -1,12 +1,13 @@
+#include "platform/linux/linuxadmincommands.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QDir>
 
-#include "support/childprocess.h"
-#include "platform/linux/linuxadmincommands.h"
 #include "platform/linux/linuxprocesscontrol.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
@@ -85,7 +86,8 @@ TEST(LinuxAdminCommands, PidsBelowOneNeverReachKill) {
 TEST(LinuxAdminCommands, TerminateTextIsFixedTextAndDigits) {
     const QString line = LinuxAdminCommands().terminateProcess({812, 123456, 0});
     EXPECT_EQ(line,
-              "[ \"$(/bin/sed 's/.*) //' /proc/812/stat 2>/dev/null | /usr/bin/cut -d' ' -f20)\" = 123456 ]"
+              "[ \"$(/bin/sed 's/.*) //' /proc/812/stat 2>/dev/null | /usr/bin/cut -d' ' -f20)\" = "
+              "123456 ]"
               " && [ \"$(/usr/bin/awk '/^Uid:/{print $3}' /proc/812/status 2>/dev/null)\" = 0 ]"
               " && /bin/kill -TERM 812 || true");
     EXPECT_FALSE(line.contains('\\'));
@@ -93,7 +95,8 @@ TEST(LinuxAdminCommands, TerminateTextIsFixedTextAndDigits) {
 
 TEST(LinuxAdminCommands, StopSystemJobTakesOnlyPlainLabels) {
     const LinuxAdminCommands commands;
-    EXPECT_EQ(commands.stopSystemJob("cups.service"), "/usr/bin/systemctl stop -- cups.service || true");
+    EXPECT_EQ(commands.stopSystemJob("cups.service"),
+              "/usr/bin/systemctl stop -- cups.service || true");
     EXPECT_EQ(commands.stopSystemJob("-dash_1.2"), "/usr/bin/systemctl stop -- -dash_1.2 || true");
     for (const char* label : {"", "a b", "a;reboot", "$(id)", "`id`", "a\nb", "a\"b", "a'b", "a\\b",
                               "a/b", "a|b", "a&b", "a>b", "ünit.service", "*"}) {
@@ -104,7 +107,8 @@ TEST(LinuxAdminCommands, StopSystemJobTakesOnlyPlainLabels) {
 
 TEST(LinuxAdminCommands, StopOfAnAbsentUnitStillSucceeds) {
     // Without systemd, or with no such unit, systemctl fails; the script goes on.
-    EXPECT_TRUE(exitedWith(runShell(LinuxAdminCommands().stopSystemJob("brisolo-absent-unit.service")), 0));
+    EXPECT_TRUE(
+        exitedWith(runShell(LinuxAdminCommands().stopSystemJob("brisolo-absent-unit.service")), 0));
 }
 
 TEST(LinuxAdminCommands, FlushStatusIsTheScriptStatus) {
@@ -115,9 +119,8 @@ TEST(LinuxAdminCommands, FlushStatusIsTheScriptStatus) {
         // Only root may write the knob: the flush fails and so does the line.
         EXPECT_FALSE(exitedWith(runShell("true ; " + flush), 0));
     } else {
-        EXPECT_TRUE(exitedWith(runShell(commands.stopSystemJob("brisolo-absent-unit.service") +
-                                        " ; " + flush),
-                               0));
+        EXPECT_TRUE(exitedWith(
+            runShell(commands.stopSystemJob("brisolo-absent-unit.service") + " ; " + flush), 0));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "platform/linux/linuxprocesscontrol.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <QFile>
 
 #include "support/childprocess.h"
-#include "platform/linux/linuxprocesscontrol.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {

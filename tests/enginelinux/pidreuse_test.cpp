@@ -20,7 +20,8 @@ TEST(PidReuse, NothingIsSignalledOnTheUserOrTheRootPath) {
         ++checks;
     }
     const auto status = helper.waitExit(10s);
-    if (brisolo::testing::exitedWith(status, 77)) GTEST_SKIP() << "the kernel did not hand out the chosen pid";
+    if (brisolo::testing::exitedWith(status, 77))
+        GTEST_SKIP() << "the kernel did not hand out the chosen pid";
     EXPECT_TRUE(brisolo::testing::exitedWith(status, 0));
     EXPECT_GT(checks, 0);
 }

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
-#include "support/childprocess.h"
 #include "engine/cleaner.h"
 #include "realplatform.h"
+#include "support/childprocess.h"
 
 using namespace std::chrono_literals;
 using brisolo::ProcessIdentity;
@@ -41,13 +41,16 @@ std::unique_ptr<ChildProcess> sleeperAt(int32_t pid, bool asNobody) {
     if (!setLastPid(pid - 1)) return nullptr;
     std::vector<std::string> argv{self, "sleep"};
     if (asNobody)
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
     auto child = std::make_unique<ChildProcess>(argv, true);
     if (!child->started() || child->pid() != pid || child->readLine(10s) != "ready") return nullptr;
     return child;
 }
 
-bool stillAlive(ChildProcess& child) { return !child.waitExit(100ms).has_value(); }
+bool stillAlive(ChildProcess& child) {
+    return !child.waitExit(100ms).has_value();
+}
 
 }  // namespace
 
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
         cleaner.prepareExtreme();
         bool listed = cleaner.services().size() == 2;
         for (const auto& service : cleaner.services())
-            listed = listed && service.isRoot == (service.id == 3000) && (service.id == 2000 || service.id == 3000);
+            listed = listed && service.isRoot == (service.id == 3000) &&
+                     (service.id == 2000 || service.id == 3000);
         report(listed, "sheetListsBothServices", "the scan did not offer the two sleepers");
 
         userService.reset();
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
         cleaner.start(true);
         // Virtual time for the fixed waits, real time for the script on its pool thread.
         const auto giveUp = std::chrono::steady_clock::now() + 30s;
-        while (cleaner.stage() != brisolo::Cleaner::Stage::done && std::chrono::steady_clock::now() < giveUp) {
+        while (cleaner.stage() != brisolo::Cleaner::Stage::done &&
+               std::chrono::steady_clock::now() < giveUp) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             real.virtualClock.advance(50ms);
             std::this_thread::sleep_for(1ms);

@@ -1,10 +1,11 @@
+#include "platform/linux/pkexecrunner.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QFile>
 
 #include "support/childprocess.h"
-#include "platform/linux/pkexecrunner.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
@@ -33,7 +34,7 @@ TEST_F(AsRoot, TrueExactlyWhenTheLineExitsWithZero) {
         {"exit 126", false},
         {"exit 255", false},
         {"kill -TERM $$", false},  // ended by a signal: no exit status at all
-        {"false ; true", true},     // the last command decides
+        {"false ; true", true},    // the last command decides
         {"true ; false", false},
         {"/nonexistent/program", false},
         {"echo to-stderr >&2", true},
@@ -56,8 +57,8 @@ TEST_F(AsRoot, RunsTheLineWithRootRights) {
 TEST(PkexecRunner, WithoutRootAndWithoutAgentTheAnswerIsFalse) {
     // As nobody the runner goes through pkexec, which finds no polkit agent here (127).
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
-    ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                        PKEXEC_PROBE, "true"},
+    ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        "--", PKEXEC_PROBE, "true"},
                        true);
     ASSERT_TRUE(probe.started());
     EXPECT_EQ(probe.readLine(60s), "false");

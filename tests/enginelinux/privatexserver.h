@@ -33,7 +33,8 @@ public:
         const std::string file = m_tmp.filePath("display").toStdString();
         m_xvfb = std::make_unique<ChildProcess>(std::vector<std::string>{
             "/bin/sh", "-c",
-            "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + file + "' 2>/dev/null"});
+            "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + file +
+                "' 2>/dev/null"});
         if (!waitFor([&] { return QFile(file.c_str()).size() > 0; })) return false;
         QFile display(file.c_str());
         if (!display.open(QIODevice::ReadOnly)) return false;

@@ -24,7 +24,9 @@ class ProcessInfoAs : public ProcessInfo {
 public:
     std::optional<uint32_t> uid;
 
-    std::optional<QByteArray> executablePath(int32_t pid) const override { return m_real.executablePath(pid); }
+    std::optional<QByteArray> executablePath(int32_t pid) const override {
+        return m_real.executablePath(pid);
+    }
     int32_t ownPid() const override { return m_real.ownPid(); }
     uint32_t ownUid() const override { return uid.value_or(m_real.ownUid()); }
 
@@ -52,9 +54,12 @@ struct RealPlatform {
     bool useVirtualClock = false;
 
     Platform platform() const {
-        const AppRegistry& apps = useStagedApps ? static_cast<const AppRegistry&>(stagedApps) : realApps;
-        const Clock& clock = useVirtualClock ? static_cast<const Clock&>(virtualClock) : steadyClock;
-        return {kernel, tools, processes, apps, services, origin, control, appControl, privileged, admin, clock};
+        const AppRegistry& apps =
+            useStagedApps ? static_cast<const AppRegistry&>(stagedApps) : realApps;
+        const Clock& clock =
+            useVirtualClock ? static_cast<const Clock&>(virtualClock) : steadyClock;
+        return {kernel,  tools,      processes,  apps,  services, origin,
+                control, appControl, privileged, admin, clock};
     }
 };
 

@@ -11,11 +11,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include "support/childprocess.h"
 #include "engine/cleaner.h"
 #include "memory/memory.h"
 #include "privatexserver.h"
 #include "realplatform.h"
+#include "support/childprocess.h"
 
 namespace brisolo {
 namespace {
@@ -66,7 +66,8 @@ protected:
     std::vector<std::string> asServiceUser(std::vector<std::string> argv) {
         if (::geteuid() != 0) return argv;
         real.processes.uid = 65534;
-        argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+        argv.insert(argv.begin(),
+                    {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
         return argv;
     }
 
@@ -83,7 +84,8 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
     ASSERT_EQ(stubborn.readLine(10s), "ready");
     // No desktop entry describes the helpers: the application list is staged.
     real.useStagedApps = true;
-    for (const auto& [pid, name] : {std::pair{polite.pid(), "Höflich"}, std::pair{stubborn.pid(), "Stur"}}) {
+    for (const auto& [pid, name] :
+         {std::pair{polite.pid(), "Höflich"}, std::pair{stubborn.pid(), "Stur"}}) {
         RunningApp app;
         app.pid = pid;
         app.bundleID = QStringLiteral("org.brisolo.test.") + QString::number(pid);
@@ -92,9 +94,9 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
         real.stagedApps.apps << app;
     }
     Platform platform = real.platform();
-    const Platform withX{platform.kernel, platform.tools, platform.processes, platform.apps, platform.services,
-                         platform.origin, platform.control, appControl, platform.privileged, platform.admin,
-                         platform.clock};
+    const Platform withX{platform.kernel,     platform.tools,  platform.processes, platform.apps,
+                         platform.services,   platform.origin, platform.control,   appControl,
+                         platform.privileged, platform.admin,  platform.clock};
     Cleaner cleaner(withX);
     cleaner.prepareExtreme();
     ASSERT_TRUE(selectOnly(cleaner, {polite.pid(), stubborn.pid()}));
@@ -107,7 +109,8 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
     EXPECT_TRUE(killedBy(stubborn.waitExit(1s), SIGKILL));
     EXPECT_GE(timer.elapsed(), 8000);
     ASSERT_TRUE(cleaner.note().has_value());
-    EXPECT_TRUE(cleaner.note()->split('\n').contains(QStringLiteral("Hart beendet: Stur"))) << cleaner.note()->toStdString();
+    EXPECT_TRUE(cleaner.note()->split('\n').contains(QStringLiteral("Hart beendet: Stur")))
+        << cleaner.note()->toStdString();
 }
 
 TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed) {
@@ -116,14 +119,17 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     QTemporaryDir dir;
     const QString copy = dir.filePath("wachhund");
     ASSERT_TRUE(QFile::copy(SERVICE_HELPER, copy));
-    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(SERVICE_HELPER) | QFile::ExeOther | QFile::ReadOther));
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        copy, QFile::permissions(SERVICE_HELPER) | QFile::ExeOther | QFile::ReadOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
 
     ChildProcess stubborn(asServiceUser({SERVICE_HELPER, "ignore-term"}), true);
     ASSERT_EQ(stubborn.readLine(10s), "ready");
     // The supervisor (a shell, platform code, never offered) starts a new copy at once.
     ChildProcess supervisor(
-        asServiceUser({"/bin/sh", "-c", "while :; do '" + copy.toStdString() + "' sleep; done"}), true);
+        asServiceUser({"/bin/sh", "-c", "while :; do '" + copy.toStdString() + "' sleep; done"}),
+        true);
     ASSERT_EQ(supervisor.readLine(10s), "ready");
     int32_t watched = 0;
     ASSERT_TRUE(testing::waitFor([&] {
@@ -142,7 +148,8 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     ASSERT_TRUE(runUntilDone(cleaner));
     EXPECT_TRUE(killedBy(stubborn.waitExit(1s), SIGKILL));
     ASSERT_TRUE(cleaner.note().has_value());
-    EXPECT_TRUE(cleaner.note()->split('\n').contains(QStringLiteral("Sofort neu gestartet (hat einen Watchdog): wachhund")))
+    EXPECT_TRUE(cleaner.note()->split('\n').contains(
+        QStringLiteral("Sofort neu gestartet (hat einen Watchdog): wachhund")))
         << cleaner.note()->toStdString();
     EXPECT_FALSE(cleaner.note()->contains(QStringLiteral("servicehelper")));
 }
@@ -151,7 +158,8 @@ uint64_t cachedKiB() {
     QFile file("/proc/meminfo");
     if (!file.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("Cached:")) return line.mid(7).trimmed().split(' ').value(0).toULongLong();
+        if (line.startsWith("Cached:"))
+            return line.mid(7).trimmed().split(' ').value(0).toULongLong();
     return 0;
 }
 
@@ -181,15 +189,18 @@ TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
     cleaner.start(false);
     ASSERT_TRUE(runUntilDone(cleaner));
     const uint64_t flushed = cachedKiB();
-    EXPECT_LT(flushed + 200u * 1024, warm) << "Cached fell from " << warm << " KiB to only " << flushed;
+    EXPECT_LT(flushed + 200u * 1024, warm)
+        << "Cached fell from " << warm << " KiB to only " << flushed;
     EXPECT_FALSE(cleaner.note().has_value()) << cleaner.note().value_or(QString()).toStdString();
 }
 
 TEST_F(RealTime, GentleRunWithoutRootOrAgentEndsWithTheCancelRemark) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
-    ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", GENTLE_PROBE},
+    ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                        "--", GENTLE_PROBE},
                        true);
-    EXPECT_EQ(probe.readLine(40s), "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::done)));
+    EXPECT_EQ(probe.readLine(40s),
+              "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::done)));
     EXPECT_EQ(probe.readLine(1s), "note=Dateicache nicht geleert – Passwortabfrage abgebrochen.");
     EXPECT_TRUE(exitedWith(probe.waitExit(5s), 0));
 }

@@ -1,3 +1,5 @@
+#include "platform/linux/x11appcontrol.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -5,10 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "support/childprocess.h"
-#include "privatexserver.h"
 #include "platform/linux/linuxprocesscontrol.h"
-#include "platform/linux/x11appcontrol.h"
+#include "privatexserver.h"
+#include "support/childprocess.h"
 
 namespace brisolo::linux_backend {
 namespace {
@@ -62,7 +63,8 @@ TEST_P(X11App, PoliteApplicationClosesItsWindowAndExits) {
     EXPECT_TRUE(apps->isRunning(id));
     apps->terminate(id);
     EXPECT_EQ(app->readLine(10s), "closing");
-    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << "ended by a signal instead of the close request";
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0))
+        << "ended by a signal instead of the close request";
     EXPECT_FALSE(apps->isRunning(id));
 }
 
@@ -104,8 +106,9 @@ TEST_P(X11App, AReplacedProcessIsNeitherAskedNorSignalled) {
     EXPECT_TRUE(app->alive());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, X11App, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "openbox" : "noWindowManager"; });
+INSTANTIATE_TEST_SUITE_P(Desktop, X11App, ::testing::Values(true, false), [](const auto& info) {
+    return info.param ? "openbox" : "noWindowManager";
+});
 
 TEST(X11AppControl, WithoutADisplayTheApplicationGetsSigterm) {
     LinuxProcessControl control;

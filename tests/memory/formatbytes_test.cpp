@@ -1,10 +1,10 @@
+#include "memory/formatbytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 #include <clocale>
 #include <cstdio>
-
-#include "memory/formatbytes.h"
 
 namespace brisolo {
 namespace {

@@ -39,8 +39,8 @@ TEST(MemorySnapshot, PageCountsTimesPageSize) {
     FakeKernelMemory kernel;
     kernel.physical = 16ull << 30;
     kernel.reading.pageSize = 16384;
-    kernel.reading.pages = VmCounters{.wired = 100, .purgeable = 30, .compressor = 7,
-                                      .external = 50, .internal = 200};
+    kernel.reading.pages =
+        VmCounters{.wired = 100, .purgeable = 30, .compressor = 7, .external = 50, .internal = 200};
     kernel.reading.swapUsed = 12345;
     kernel.reading.pressure = 2;
 

@@ -54,7 +54,8 @@ TEST(ParseProcRow, Lines) {
 
 TEST(ProcessTable, RunsPsAndSkipsWhatDoesNotParse) {
     FakeToolRunner tools;
-    tools.answer("/bin/ps", "    1     0  100     0\ngarbage line\n\n   42     1  200   501\n 7 1 2\n");
+    tools.answer("/bin/ps",
+                 "    1     0  100     0\ngarbage line\n\n   42     1  200   501\n 7 1 2\n");
     const ProcessTable rows = Memory::processTable(tools);
     ASSERT_EQ(tools.calls.size(), 1u);
     EXPECT_EQ(tools.calls[0].path, "/bin/ps");
@@ -72,7 +73,8 @@ TEST(ProcessTable, FailuresGiveAnEmptyTable) {
 TEST(RunTool, RealProcesses) {
     const PosixToolRunner tools;
     // More than a pipe buffer (64 KiB) must not block the writer.
-    const QString big = Memory::runTool(tools, "/bin/sh", {"-c", "head -c 1000000 /dev/zero | tr '\\0' a"});
+    const QString big =
+        Memory::runTool(tools, "/bin/sh", {"-c", "head -c 1000000 /dev/zero | tr '\\0' a"});
     EXPECT_EQ(big.size(), 1000000);
     EXPECT_EQ(Memory::runTool(tools, "/bin/sh", {"-c", "echo err >&2; echo out"}), "out\n");
     EXPECT_EQ(Memory::runTool(tools, "/bin/sh", {"-c", "printf 'ok\\377'"}), "");
@@ -129,7 +131,10 @@ TEST(ExecutablePath, RealChildren) {
 
 TEST(ExecutablePath, DecodesLikeText) {
     testing::FakeProcessInfo processes;
-    processes.executables[10] = QByteArray("/opt/a\xff" "b", 8);
+    processes.executables[10] = QByteArray(
+        "/opt/a\xff"
+        "b",
+        8);
     processes.executables[11] = QByteArray("/opt/c\0junk", 11);
     processes.executables[12] = QByteArray();
     EXPECT_EQ(Memory::executablePath(processes, 10), QString::fromUtf8("/opt/a\uFFFDb"));

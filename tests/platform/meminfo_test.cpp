@@ -1,3 +1,5 @@
+#include "platform/linux/meminfo.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -6,7 +8,6 @@
 
 #include "memory/memory.h"
 #include "platform/linux/linuxkernelmemory.h"
-#include "platform/linux/meminfo.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
@@ -34,15 +35,24 @@ TEST(Meminfo, CapturedMachines) {
         bool pressureRead;
     };
     const Case cases[] = {
-        {"idle server, empty zram device", "meminfo-zram-idle.txt", nullptr,
-         {.wired = 86317, .compressor = 0, .external = 48179, .internal = 5809}, 0, false},
-        {"desktop with zswap", "meminfo-zswap-desktop.txt", nullptr,
+        {"idle server, empty zram device",
+         "meminfo-zram-idle.txt",
+         nullptr,
+         {.wired = 86317, .compressor = 0, .external = 48179, .internal = 5809},
+         0,
+         false},
+        {"desktop with zswap",
+         "meminfo-zswap-desktop.txt",
+         nullptr,
          {.wired = 303691, .compressor = 103084, .external = 1132879, .internal = 2364884},
-         1572864ull * 1024, true},
-        {"laptop with zram swap, kernel without a Zswap line", "meminfo-zram-laptop-5.15.txt",
+         1572864ull * 1024,
+         true},
+        {"laptop with zram swap, kernel without a Zswap line",
+         "meminfo-zram-laptop-5.15.txt",
          "zram0-mm_stat.txt",
          {.wired = 148189, .compressor = 100800, .external = 449991, .internal = 1279459},
-         1381696ull * 1024 - 1300000768ull, true},
+         1381696ull * 1024 - 1300000768ull,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +101,8 @@ TEST(Meminfo, DamagedTexts) {
         {"available above total", "MemTotal: 1000 kB\nMemAvailable: 1200 kB\nAnonPages: 5 kB\n",
          VmCounters{}, std::nullopt},
         {"lines without colon and binary noise",
-         "junk\n\x01\x02\xff\nMemTotal: 1000 kB\nMemAvailable: 600 kB\n:\n", VmCounters{.wired = 400},
-         std::nullopt},
+         "junk\n\x01\x02\xff\nMemTotal: 1000 kB\nMemAvailable: 600 kB\n:\n",
+         VmCounters{.wired = 400}, std::nullopt},
         {"swap free above total", base + "SwapFree: 400 kB\n",
          VmCounters{.wired = 160, .external = 100, .internal = 240}, 0},
     };
@@ -130,12 +140,18 @@ TEST(Meminfo, ZramAndPressureTexts) {
         std::optional<int64_t> level;
     };
     const Case cases[] = {
-        {"calm", "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"
-                 "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n", 1},
-        {"some stalls", "some avg10=10.00 avg60=2.00 avg300=0.00 total=9\n"
-                        "full avg10=9.99 avg60=0.00 avg300=0.00 total=3\n", 2},
-        {"full stalls", "some avg10=45.10 avg60=2.00 avg300=0.00 total=9\n"
-                        "full avg10=12.50 avg60=0.00 avg300=0.00 total=3\n", 4},
+        {"calm",
+         "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n",
+         1},
+        {"some stalls",
+         "some avg10=10.00 avg60=2.00 avg300=0.00 total=9\n"
+         "full avg10=9.99 avg60=0.00 avg300=0.00 total=3\n",
+         2},
+        {"full stalls",
+         "some avg10=45.10 avg60=2.00 avg300=0.00 total=9\n"
+         "full avg10=12.50 avg60=0.00 avg300=0.00 total=3\n",
+         4},
         {"no full line", "some avg10=11.00 avg60=0.00 avg300=0.00 total=0\n", 2},
         {"empty (no PSI)", "", std::nullopt},
         {"garbled number", "some avg10=abc avg60=0.00\n", std::nullopt},
@@ -150,14 +166,16 @@ TEST(Meminfo, ZramAndPressureTexts) {
 // The reader on files laid out like /proc and /sys, then on the real ones.
 TEST(LinuxKernelMemory, ReadsTheFilesItIsPointedAt) {
     const testing::TempDir dir;
-    const QString meminfo = dir.write("meminfo", QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt")));
+    const QString meminfo =
+        dir.write("meminfo", QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt")));
     dir.write("block/zram0/mm_stat", QByteArray::fromStdString(fixture("zram0-mm_stat.txt")));
     dir.write("block/zram1/mm_stat", "garbage\n");
     dir.write("block/sda/mm_stat", "1 1 999999999 0\n");  // not zram
-    const QString psi = dir.write("pressure", "some avg10=20.00 avg60=0 avg300=0 total=1\n"
-                                              "full avg10=1.00 avg60=0 avg300=0 total=1\n");
-    const LinuxKernelMemory kernel({meminfo.toStdString(), dir.filePath("block").toStdString(),
-                                    psi.toStdString()});
+    const QString psi = dir.write("pressure",
+                                  "some avg10=20.00 avg60=0 avg300=0 total=1\n"
+                                  "full avg10=1.00 avg60=0 avg300=0 total=1\n");
+    const LinuxKernelMemory kernel(
+        {meminfo.toStdString(), dir.filePath("block").toStdString(), psi.toStdString()});
     const KernelReading reading = kernel.read();
     ASSERT_TRUE(reading.pages);
     EXPECT_EQ(reading.pages->compressor * reading.pageSize, 412876800u);
@@ -167,8 +185,9 @@ TEST(LinuxKernelMemory, ReadsTheFilesItIsPointedAt) {
     // A zram swap device set up later is found: its swap changes SwapTotal.
     dir.write("block/zram2/mm_stat", "4096 100 40960 0 0 0 0 0\n");
     EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u);
-    dir.write("meminfo", QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt"))
-                             .replace("SwapTotal:       3995164 kB", "SwapTotal:       4995164 kB"));
+    dir.write("meminfo",
+              QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt"))
+                  .replace("SwapTotal:       3995164 kB", "SwapTotal:       4995164 kB"));
     EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u + 40960u);
 
     // No PSI on this kernel: pressure is unknown, which the snapshot reads as normal.

@@ -35,7 +35,8 @@ public:
             posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
             m_output = fds[0];
         }
-        if (::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
+        if (::posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+            m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (fds[1] >= 0) ::close(fds[1]);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <signal.h>
-
 #include <chrono>
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <coroutine>
@@ -43,7 +43,8 @@ public:
         programs[path] = [output](const QStringList&) { return output; };
     }
 
-    std::optional<QByteArray> run(const QString& path, const QStringList& arguments) const override {
+    std::optional<QByteArray> run(const QString& path,
+                                  const QStringList& arguments) const override {
         calls.push_back({path, arguments});
         const auto it = programs.find(path);
         if (it == programs.end()) return std::nullopt;
@@ -81,7 +82,7 @@ public:
     QHash<int32_t, QString> jobMap;
     QHash<QString, QString> programMap;
 
-    mutable QStringList stopped;  // "uid/label" of every stop request
+    mutable QStringList stopped;                       // "uid/label" of every stop request
     std::function<void(const QString& label)> onStop;  // what stopping does to the job
 
     QHash<int32_t, QString> jobs() const override { return jobMap; }
@@ -127,7 +128,8 @@ public:
         if (!matches(process)) return false;
         if (sig == 0) return true;
         sent.push_back({process, sig});
-        if (sig == 9 || (sig == 15 && !ignoresTerm.contains(process.pid))) running.remove(process.pid);
+        if (sig == 9 || (sig == 15 && !ignoresTerm.contains(process.pid)))
+            running.remove(process.pid);
         return true;
     }
     bool matches(const ProcessIdentity& process) const {
@@ -155,7 +157,8 @@ public:
     bool isRunning(const ProcessIdentity& app) const override {
         ++checks;
         if (!same(app) || !runningPids.contains(app.pid)) return false;
-        if (const auto it = quitsAfterChecks.find(app.pid); it != quitsAfterChecks.end() && --*it < 0) {
+        if (const auto it = quitsAfterChecks.find(app.pid);
+            it != quitsAfterChecks.end() && --*it < 0) {
             end(app.pid);
             return false;
         }
@@ -263,7 +266,7 @@ struct FakePlatform {
     FakeClock clock;
 
     Platform platform() const {
-        return {kernel, tools,      processes,  apps,  services, origin,
+        return {kernel,  tools,      processes,  apps,  services, origin,
                 control, appControl, privileged, admin, clock};
     }
 };

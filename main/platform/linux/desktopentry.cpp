@@ -17,18 +17,33 @@ QString unescapeValue(QStringView value) {
         }
         const QChar next = value[++i];
         switch (next.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        default: out += c; out += next; break;
+            case 's':
+                out += QLatin1Char(' ');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            default:
+                out += c;
+                out += next;
+                break;
         }
     }
     return out;
 }
 
-bool isTrue(QStringView value) { return value.trimmed() == QLatin1String("true"); }
+bool isTrue(QStringView value) {
+    return value.trimmed() == QLatin1String("true");
+}
 
 }  // namespace
 
@@ -58,14 +73,22 @@ std::optional<DesktopEntry> parseDesktopEntry(QByteArrayView data) {
         const auto set = [&](QString& field) {
             if (field.isNull()) field = unescapeValue(value);
         };
-        if (key == QLatin1String("Type")) set(entry.type);
-        else if (key == QLatin1String("Name")) set(name);
-        else if (key == QLatin1String("Name[de]")) set(nameDe);
-        else if (key == QLatin1String("Exec")) set(entry.exec);
-        else if (key == QLatin1String("TryExec")) set(entry.tryExec);
-        else if (key == QLatin1String("Icon")) set(entry.icon);
-        else if (key == QLatin1String("NoDisplay")) entry.noDisplay = isTrue(value);
-        else if (key == QLatin1String("Hidden")) entry.hidden = isTrue(value);
+        if (key == QLatin1String("Type"))
+            set(entry.type);
+        else if (key == QLatin1String("Name"))
+            set(name);
+        else if (key == QLatin1String("Name[de]"))
+            set(nameDe);
+        else if (key == QLatin1String("Exec"))
+            set(entry.exec);
+        else if (key == QLatin1String("TryExec"))
+            set(entry.tryExec);
+        else if (key == QLatin1String("Icon"))
+            set(entry.icon);
+        else if (key == QLatin1String("NoDisplay"))
+            entry.noDisplay = isTrue(value);
+        else if (key == QLatin1String("Hidden"))
+            entry.hidden = isTrue(value);
     }
     if (!seenGroup) return std::nullopt;
     entry.name = !nameDe.isEmpty() ? nameDe : name;
@@ -127,7 +150,8 @@ QStringList entryPrograms(const DesktopEntry& entry) {
     QStringList programs;
     if (!entry.tryExec.isEmpty()) programs << entry.tryExec;
     const QStringList arguments = execArguments(entry.exec);
-    if (!arguments.isEmpty() && !arguments.first().isEmpty() && !programs.contains(arguments.first())) {
+    if (!arguments.isEmpty() && !arguments.first().isEmpty() &&
+        !programs.contains(arguments.first())) {
         programs << arguments.first();
     }
     return programs;

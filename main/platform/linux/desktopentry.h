@@ -11,8 +11,8 @@ namespace brisolo::linux_backend {
 // The keys of a desktop entry's [Desktop Entry] group that the application list needs.
 struct DesktopEntry {
     QString type;
-    QString name;        // Name[de], else Name
-    QString exec;        // the Exec line as written (escapes of the file format removed)
+    QString name;  // Name[de], else Name
+    QString exec;  // the Exec line as written (escapes of the file format removed)
     QString tryExec;
     QString icon;
     bool noDisplay = false;

@@ -10,8 +10,8 @@ bool isPlainLabel(const QString& label) {
     if (label.isEmpty()) return false;
     for (const QChar c : label) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                        u == '.' || u == '_' || u == '-';
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                        (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
         if (!ok) return false;
     }
     return true;

@@ -1,5 +1,10 @@
 #include "platform/linux/linuxappregistry.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -7,10 +12,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <algorithm>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "discovery/origin.h"
 #include "platform/linux/linuxprocessinfo.h"
@@ -26,7 +27,8 @@ constexpr qint64 kMaxIconBytes = 8 * 1024 * 1024;
 
 QStringList absoluteDirs(const QByteArray& value, const QStringList& fallback) {
     QStringList dirs;
-    for (const QString& dir : QString::fromLocal8Bit(value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    for (const QString& dir :
+         QString::fromLocal8Bit(value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         // The base-directory rules: relative entries are invalid and ignored.
         if (dir.startsWith(QLatin1Char('/'))) dirs << dir;
     }
@@ -38,27 +40,30 @@ QString absoluteDir(const QByteArray& value, const QString& fallback) {
     return dir.startsWith(QLatin1Char('/')) ? dir : fallback;
 }
 
-QString fileName(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+QString fileName(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
 // Programs that start other programs: matching on them would make every script an
 // application.
 bool isLauncher(const QString& name) {
     static const QStringList launchers{
-        QStringLiteral("env"),       QStringLiteral("flatpak"),   QStringLiteral("snap"),
-        QStringLiteral("sh"),        QStringLiteral("bash"),      QStringLiteral("dash"),
-        QStringLiteral("zsh"),       QStringLiteral("fish"),      QStringLiteral("sudo"),
-        QStringLiteral("pkexec"),    QStringLiteral("xdg-open"),  QStringLiteral("gio"),
-        QStringLiteral("exo-open"),  QStringLiteral("kioclient"), QStringLiteral("kioclient5"),
+        QStringLiteral("env"),        QStringLiteral("flatpak"),     QStringLiteral("snap"),
+        QStringLiteral("sh"),         QStringLiteral("bash"),        QStringLiteral("dash"),
+        QStringLiteral("zsh"),        QStringLiteral("fish"),        QStringLiteral("sudo"),
+        QStringLiteral("pkexec"),     QStringLiteral("xdg-open"),    QStringLiteral("gio"),
+        QStringLiteral("exo-open"),   QStringLiteral("kioclient"),   QStringLiteral("kioclient5"),
         QStringLiteral("gtk-launch"), QStringLiteral("systemd-run"), QStringLiteral("dbus-send"),
-        QStringLiteral("gdbus"),     QStringLiteral("python"),    QStringLiteral("perl"),
-        QStringLiteral("ruby"),      QStringLiteral("node"),      QStringLiteral("nodejs"),
-        QStringLiteral("java"),      QStringLiteral("electron"),  QStringLiteral("deno"),
-        QStringLiteral("bun"),       QStringLiteral("lua"),       QStringLiteral("wine"),
-        QStringLiteral("mono"),      QStringLiteral("gjs"),
+        QStringLiteral("gdbus"),      QStringLiteral("python"),      QStringLiteral("perl"),
+        QStringLiteral("ruby"),       QStringLiteral("node"),        QStringLiteral("nodejs"),
+        QStringLiteral("java"),       QStringLiteral("electron"),    QStringLiteral("deno"),
+        QStringLiteral("bun"),        QStringLiteral("lua"),         QStringLiteral("wine"),
+        QStringLiteral("mono"),       QStringLiteral("gjs"),
     };
     QString base = name;
     // python3.11, lua5.4, electron25: the version does not make it another program.
-    while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.'))) base.chop(1);
+    while (!base.isEmpty() && (base.back().isDigit() || base.back() == QLatin1Char('.')))
+        base.chop(1);
     return launchers.contains(name) || launchers.contains(base);
 }
 
@@ -108,8 +113,8 @@ XdgDirs XdgDirs::fromEnvironment() {
     const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
     XdgDirs dirs;
     dirs.dataHome = absoluteDir(qgetenv("XDG_DATA_HOME"), home + QLatin1String("/.local/share"));
-    dirs.dataDirs = absoluteDirs(qgetenv("XDG_DATA_DIRS"),
-                                 {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    dirs.dataDirs = absoluteDirs(qgetenv("XDG_DATA_DIRS"), {QStringLiteral("/usr/local/share"),
+                                                            QStringLiteral("/usr/share")});
     dirs.configHome = absoluteDir(qgetenv("XDG_CONFIG_HOME"), home + QLatin1String("/.config"));
     dirs.configDirs = absoluteDirs(qgetenv("XDG_CONFIG_DIRS"), {QStringLiteral("/etc/xdg")});
     return dirs;
@@ -151,7 +156,8 @@ QStringList appIdsFromUnit(QStringView unit) {
     if (middle.isEmpty()) return {};
     QStringList ids;
     // Escaped dashes are "\x2d", so a plain "-" can only end the launcher's name.
-    if (const qsizetype dash = middle.indexOf(QLatin1Char('-')); dash > 0 && dash + 1 < middle.size()) {
+    if (const qsizetype dash = middle.indexOf(QLatin1Char('-'));
+        dash > 0 && dash + 1 < middle.size()) {
         ids << unescapeUnitName(middle.mid(dash + 1));
     }
     ids << unescapeUnitName(middle);
@@ -166,7 +172,8 @@ QString appUnitFromCgroup(QStringView cgroup) {
         if (second < 0) continue;
         const QStringView controllers = line.mid(first + 1, second - first - 1);
         if (!controllers.isEmpty() && controllers != QLatin1String("name=systemd")) continue;
-        const QList<QStringView> parts = line.mid(second + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const QList<QStringView> parts =
+            line.mid(second + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (auto it = parts.crbegin(); it != parts.crend(); ++it) {
             if (!appIdsFromUnit(*it).isEmpty()) return it->toString();
         }
@@ -176,8 +183,9 @@ QString appUnitFromCgroup(QStringView cgroup) {
 
 DesktopCatalog DesktopCatalog::load(const XdgDirs& dirs) {
     DesktopCatalog catalog;
-    QStringList searchPath = absoluteDirs(qgetenv("PATH"), {QStringLiteral("/usr/local/bin"),
-                                                             QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    QStringList searchPath = absoluteDirs(
+        qgetenv("PATH"),
+        {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
     const auto addDir = [&](const QString& root, bool autostart) {
         const QString base = QDir::cleanPath(root);
         QDirIterator it(base, {QStringLiteral("*.desktop")}, QDir::Files,
@@ -197,7 +205,8 @@ DesktopCatalog DesktopCatalog::load(const XdgDirs& dirs) {
             for (const QString& program : entryPrograms(added->entry)) {
                 const QString real = resolveProgram(program, searchPath);
                 if (real.isEmpty() || isLauncher(fileName(real))) continue;
-                if (!catalog.m_idOfExecutable.contains(real)) catalog.m_idOfExecutable.insert(real, id);
+                if (!catalog.m_idOfExecutable.contains(real))
+                    catalog.m_idOfExecutable.insert(real, id);
             }
         }
     };
@@ -231,26 +240,40 @@ const DesktopApp* DesktopCatalog::byExecutable(const QString& realPath) const {
 
 const QStringList& sessionPrograms() {
     static const QStringList programs{
-        QStringLiteral("gnome-shell"),     QStringLiteral("gnome-session-binary"),
-        QStringLiteral("mutter"),          QStringLiteral("nautilus-desktop"),
-        QStringLiteral("gnome-flashback"), QStringLiteral("plasmashell"),
-        QStringLiteral("kwin_x11"),        QStringLiteral("kwin_wayland"),
-        QStringLiteral("ksmserver"),       QStringLiteral("xfce4-panel"),
-        QStringLiteral("xfdesktop"),       QStringLiteral("xfwm4"),
-        QStringLiteral("xfce4-session"),   QStringLiteral("mate-panel"),
-        QStringLiteral("marco"),           QStringLiteral("mate-session"),
-        QStringLiteral("cinnamon"),        QStringLiteral("muffin"),
-        QStringLiteral("budgie-panel"),    QStringLiteral("budgie-wm"),
-        QStringLiteral("lxpanel"),         QStringLiteral("lxqt-panel"),
-        QStringLiteral("lxqt-session"),    QStringLiteral("openbox"),
-        QStringLiteral("gala"),            QStringLiteral("wingpanel"),
+        QStringLiteral("gnome-shell"),
+        QStringLiteral("gnome-session-binary"),
+        QStringLiteral("mutter"),
+        QStringLiteral("nautilus-desktop"),
+        QStringLiteral("gnome-flashback"),
+        QStringLiteral("plasmashell"),
+        QStringLiteral("kwin_x11"),
+        QStringLiteral("kwin_wayland"),
+        QStringLiteral("ksmserver"),
+        QStringLiteral("xfce4-panel"),
+        QStringLiteral("xfdesktop"),
+        QStringLiteral("xfwm4"),
+        QStringLiteral("xfce4-session"),
+        QStringLiteral("mate-panel"),
+        QStringLiteral("marco"),
+        QStringLiteral("mate-session"),
+        QStringLiteral("cinnamon"),
+        QStringLiteral("muffin"),
+        QStringLiteral("budgie-panel"),
+        QStringLiteral("budgie-wm"),
+        QStringLiteral("lxpanel"),
+        QStringLiteral("lxqt-panel"),
+        QStringLiteral("lxqt-session"),
+        QStringLiteral("openbox"),
+        QStringLiteral("gala"),
+        QStringLiteral("wingpanel"),
     };
     return programs;
 }
 
-QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes, const DesktopCatalog& catalog,
-                              const std::function<bool(const QString&)>& isPlatformCode,
-                              const std::function<std::optional<QImage>(const QString&)>& loadIcon) {
+QList<RunningApp> resolveApps(
+    const std::vector<SeenProcess>& processes, const DesktopCatalog& catalog,
+    const std::function<bool(const QString&)>& isPlatformCode,
+    const std::function<std::optional<QImage>(const QString&)>& loadIcon) {
     struct Group {
         int32_t pid;
         QString executable;
@@ -280,7 +303,8 @@ QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes, const D
     }
 
     QList<Group> ordered(groups.cbegin(), groups.cend());
-    std::sort(ordered.begin(), ordered.end(), [](const Group& a, const Group& b) { return a.pid < b.pid; });
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Group& a, const Group& b) { return a.pid < b.pid; });
     QList<RunningApp> apps;
     for (const Group& group : ordered) {
         const DesktopEntry& entry = group.app->entry;
@@ -314,10 +338,11 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) 
             if (!image.isNull()) return image;
         }
     }
-    static const QStringList sizes{QStringLiteral("48x48"), QStringLiteral("64x64"),
+    static const QStringList sizes{QStringLiteral("48x48"),   QStringLiteral("64x64"),
                                    QStringLiteral("128x128"), QStringLiteral("256x256"),
-                                   QStringLiteral("32x32"), QStringLiteral("scalable")};
-    static const QStringList suffixes{QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".xpm")};
+                                   QStringLiteral("32x32"),   QStringLiteral("scalable")};
+    static const QStringList suffixes{QStringLiteral(".png"), QStringLiteral(".svg"),
+                                      QStringLiteral(".xpm")};
     QStringList roots{dirs.dataHome};
     roots << dirs.dataDirs;
     for (const QString& root : roots) {
@@ -330,7 +355,8 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) 
             }
         }
         for (const QString& suffix : suffixes) {
-            if (auto image = readImage(root + QLatin1String("/pixmaps/") + icon + suffix)) return image;
+            if (auto image = readImage(root + QLatin1String("/pixmaps/") + icon + suffix))
+                return image;
         }
     }
     return std::nullopt;
@@ -358,8 +384,9 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
         const std::optional<QByteArray> exe = info.executablePath(static_cast<int32_t>(pid));
         if (!exe) continue;  // kernel threads, or it has just ended
         const std::string cgroupPath = "/proc/" + std::string(entry->d_name) + "/cgroup";
-        processes.push_back({static_cast<int32_t>(pid), QString::fromUtf8(*exe),
-                             appUnitFromCgroup(QString::fromUtf8(readSmallFile(cgroupPath.c_str())))});
+        processes.push_back(
+            {static_cast<int32_t>(pid), QString::fromUtf8(*exe),
+             appUnitFromCgroup(QString::fromUtf8(readSmallFile(cgroupPath.c_str())))});
     }
     ::closedir(proc);
 
@@ -368,6 +395,8 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
         [this](const QString& icon) { return loadDesktopIcon(icon, m_dirs); });
 }
 
-std::optional<QString> LinuxAppRegistry::ownBundleID() const { return QStringLiteral("org.brisolo.Brisolo"); }
+std::optional<QString> LinuxAppRegistry::ownBundleID() const {
+    return QStringLiteral("org.brisolo.Brisolo");
+}
 
 }  // namespace brisolo::linux_backend

@@ -82,7 +82,8 @@ const QStringList& sessionPrograms();
 
 // Groups processes into applications: one per app unit, else one per entry matched by
 // executable, represented by its lowest pid; ordered by that pid.
-QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes, const DesktopCatalog& catalog,
+QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes,
+                              const DesktopCatalog& catalog,
                               const std::function<bool(const QString&)>& isPlatformCode,
                               const std::function<std::optional<QImage>(const QString&)>& loadIcon);
 

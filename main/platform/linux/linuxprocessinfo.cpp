@@ -26,8 +26,12 @@ std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
     return path;
 }
 
-int32_t LinuxProcessInfo::ownPid() const { return static_cast<int32_t>(::getpid()); }
+int32_t LinuxProcessInfo::ownPid() const {
+    return static_cast<int32_t>(::getpid());
+}
 
-uint32_t LinuxProcessInfo::ownUid() const { return static_cast<uint32_t>(::getuid()); }
+uint32_t LinuxProcessInfo::ownUid() const {
+    return static_cast<uint32_t>(::getuid());
+}
 
 }  // namespace brisolo::linux_backend

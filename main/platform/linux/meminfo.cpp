@@ -42,10 +42,14 @@ Meminfo parseMeminfo(std::string_view text) {
         std::optional<uint64_t> Meminfo::*member;
     };
     static constexpr Field fields[] = {
-        {"MemTotal", &Meminfo::memTotal},       {"MemAvailable", &Meminfo::memAvailable},
-        {"AnonPages", &Meminfo::anonPages},     {"Shmem", &Meminfo::shmem},
-        {"Active(file)", &Meminfo::activeFile}, {"Inactive(file)", &Meminfo::inactiveFile},
-        {"Zswap", &Meminfo::zswap},             {"SwapTotal", &Meminfo::swapTotal},
+        {"MemTotal", &Meminfo::memTotal},
+        {"MemAvailable", &Meminfo::memAvailable},
+        {"AnonPages", &Meminfo::anonPages},
+        {"Shmem", &Meminfo::shmem},
+        {"Active(file)", &Meminfo::activeFile},
+        {"Inactive(file)", &Meminfo::inactiveFile},
+        {"Zswap", &Meminfo::zswap},
+        {"SwapTotal", &Meminfo::swapTotal},
         {"SwapFree", &Meminfo::swapFree},
     };
     Meminfo info;
@@ -83,7 +87,8 @@ std::optional<int64_t> parsePressure(std::string_view text) {
         for (std::string_view rest = text; !rest.empty();) {
             const auto newline = rest.find('\n');
             const std::string_view line = rest.substr(0, newline);
-            rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
+            rest =
+                newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
             if (!line.starts_with(kind) || line.substr(kind.size(), 1) != " ") continue;
             const auto at = line.find("avg10=");
             if (at == std::string_view::npos) return std::nullopt;

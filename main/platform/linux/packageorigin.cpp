@@ -1,14 +1,15 @@
 #include "platform/linux/packageorigin.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/linux/posixtoolrunner.h"
 
@@ -54,7 +55,8 @@ bool readFile(int dirFd, const char* name, QByteArray& out) {
 
 // The other name of a path on merged /usr: /usr/bin/x for /bin/x and back.
 QByteArray mergedUsrAlias(const QByteArray& path) {
-    static const std::array<const char*, 6> tops{"bin/", "sbin/", "lib/", "lib32/", "lib64/", "libx32/"};
+    static const std::array<const char*, 6> tops{"bin/",   "sbin/",  "lib/",
+                                                 "lib32/", "lib64/", "libx32/"};
     for (const char* top : tops) {
         if (path.startsWith(QByteArray("/usr/") + top)) return path.mid(4);
         if (path.startsWith(QByteArray("/") + top)) return "/usr" + path;
@@ -88,7 +90,8 @@ PackageOrigin::PackageOrigin()
     : PackageOrigin(QStringLiteral("/var/lib/dpkg"), QStringLiteral("/var/lib/rpm"),
                     QStringLiteral("/usr/bin/rpm"), systemTools()) {}
 
-PackageOrigin::PackageOrigin(QString dpkgDir, QString rpmDir, QString rpmProgram, const ToolRunner& tools)
+PackageOrigin::PackageOrigin(QString dpkgDir, QString rpmDir, QString rpmProgram,
+                             const ToolRunner& tools)
     : m_dpkgDir(std::move(dpkgDir)),
       m_rpmDir(std::move(rpmDir)),
       m_rpmProgram(std::move(rpmProgram)),

@@ -32,8 +32,8 @@ std::optional<QByteArray> PosixToolRunner::run(const QString& path,
     pid_t pid = -1;
     // glibc reports a failed exec here (it spawns with CLONE_VFORK), so a missing program
     // fails at once.
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(),
-                                      environ);
+    const int spawned =
+        ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {

@@ -1,7 +1,8 @@
 #include "platform/linux/systemdservices.h"
 
-#include <QFileInfo>
 #include <unistd.h>
+
+#include <QFileInfo>
 
 #include "memory/memory.h"
 #include "platform/linux/posixtoolrunner.h"
@@ -68,7 +69,8 @@ QHash<QString, QString> parseUnitPrograms(QStringView output) {
         const QString id = unit.value(QStringLiteral("Id"));
         // Units without a file of their own are not installed, only referenced.
         if (id.isEmpty() || unit.value(QStringLiteral("FragmentPath")).isEmpty()) continue;
-        if (const std::optional<QString> program = execStartPath(unit.value(QStringLiteral("ExecStart")))) {
+        if (const std::optional<QString> program =
+                execStartPath(unit.value(QStringLiteral("ExecStart")))) {
             programs.insert(id, *program);
         }
     }
@@ -86,11 +88,11 @@ SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString sy
     : m_tools(tools), m_systemctl(std::move(systemctl)) {}
 
 QHash<int32_t, QString> SystemdServiceManager::jobs() const {
-    return parseUserJobs(Memory::runTool(
-        m_tools, m_systemctl,
-        {QStringLiteral("--user"), QStringLiteral("show"), QStringLiteral("--type=service"),
-         QStringLiteral("--state=running"), QStringLiteral("-p"), QStringLiteral("Id,MainPID"),
-         QStringLiteral("*")}));
+    return parseUserJobs(
+        Memory::runTool(m_tools, m_systemctl,
+                        {QStringLiteral("--user"), QStringLiteral("show"),
+                         QStringLiteral("--type=service"), QStringLiteral("--state=running"),
+                         QStringLiteral("-p"), QStringLiteral("Id,MainPID"), QStringLiteral("*")}));
 }
 
 QHash<QString, QString> SystemdServiceManager::programs() const {
@@ -102,7 +104,8 @@ QHash<QString, QString> SystemdServiceManager::programs() const {
 
 void SystemdServiceManager::stopUserJob(uint32_t uid, const QString& label) const {
     if (uid != static_cast<uint32_t>(::getuid())) return;
-    m_tools.run(m_systemctl, {QStringLiteral("--user"), QStringLiteral("stop"), QStringLiteral("--"), label});
+    m_tools.run(m_systemctl,
+                {QStringLiteral("--user"), QStringLiteral("stop"), QStringLiteral("--"), label});
 }
 
 }  // namespace brisolo::linux_backend

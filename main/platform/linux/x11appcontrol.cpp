@@ -21,12 +21,21 @@ Reply<T> take(T* reply) {
     return Reply<T>(reply, &std::free);
 }
 
-enum Atom { netWmPid, netClientList, netSupportingWmCheck, netSupported, netCloseWindow,
-            wmProtocols, wmDeleteWindow, wmClientMachine, atomCount };
+enum Atom {
+    netWmPid,
+    netClientList,
+    netSupportingWmCheck,
+    netSupported,
+    netCloseWindow,
+    wmProtocols,
+    wmDeleteWindow,
+    wmClientMachine,
+    atomCount
+};
 
 constexpr std::array<const char*, atomCount> kAtomNames = {
-    "_NET_WM_PID", "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
-    "_NET_CLOSE_WINDOW", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_CLIENT_MACHINE"};
+    "_NET_WM_PID",       "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+    "_NET_CLOSE_WINDOW", "WM_PROTOCOLS",     "WM_DELETE_WINDOW",         "WM_CLIENT_MACHINE"};
 
 // One connection for one request; Qt's own connection is left alone.
 class Display {
@@ -42,12 +51,15 @@ public:
 
         std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
         for (size_t i = 0; i < atomCount; ++i)
-            cookies[i] = xcb_intern_atom(m_connection, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
+            cookies[i] =
+                xcb_intern_atom(m_connection, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
         m_ready = true;
         for (size_t i = 0; i < atomCount; ++i) {
             const auto reply = take(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            if (!reply) m_ready = false;
-            else m_atoms[i] = reply->atom;
+            if (!reply)
+                m_ready = false;
+            else
+                m_atoms[i] = reply->atom;
         }
     }
     ~Display() { xcb_disconnect(m_connection); }
@@ -98,8 +110,8 @@ public:
     // Candidate top-level windows: the managed clients, or the mapped root children.
     std::vector<uint32_t> topLevels(bool managed) const {
         if (managed) return values(m_root, netClientList, XCB_ATOM_WINDOW);
-        const auto tree = take(
-            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+        const auto tree =
+            take(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
         if (!tree) return {};
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         const int count = xcb_query_tree_children_length(tree.get());
@@ -140,7 +152,8 @@ public:
         event.window = window;
         event.type = type;
         std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
-        xcb_send_event(m_connection, 0, destination, eventMask, reinterpret_cast<const char*>(&event));
+        xcb_send_event(m_connection, 0, destination, eventMask,
+                       reinterpret_cast<const char*>(&event));
     }
 
     // Waits until the server has handled everything sent, so nothing is lost on disconnect.
@@ -181,8 +194,8 @@ void X11AppControl::terminate(const ProcessIdentity& app) const {
                 // Source indication 2: on behalf of the user, as a pager or taskbar does.
                 display.sendClientMessage(
                     display.root(),
-                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, window,
-                    display.atom(netCloseWindow), {XCB_CURRENT_TIME, 2, 0, 0, 0});
+                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                    window, display.atom(netCloseWindow), {XCB_CURRENT_TIME, 2, 0, 0, 0});
                 asked = true;
                 continue;
             }
@@ -208,7 +221,9 @@ void X11AppControl::forceTerminate(const ProcessIdentity& app) const {
     m_control.signal(app, SIGKILL);
 }
 
-QStringList X11AppControl::shellApps() const { return {}; }
+QStringList X11AppControl::shellApps() const {
+    return {};
+}
 
 QList<uint32_t> X11AppControl::windowsOf(int32_t pid) const {
     Display display(m_display);
