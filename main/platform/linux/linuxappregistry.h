@@ -26,7 +26,7 @@ struct XdgDirs {
     QStringList configDirs;
 
     // From XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME and XDG_CONFIG_DIRS, with the
-    // defaults of the specification for unset or empty variables.
+    // XDG base-directory defaults for unset or empty variables.
     static XdgDirs fromEnvironment();
 };
 
