@@ -15,6 +15,7 @@
 
 #include "discovery/origin.h"
 #include "platform/linux/linuxprocessinfo.h"
+#include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {
 
@@ -91,20 +92,6 @@ std::optional<QImage> readImage(const QString& path) {
     QImage image = reader.read();
     if (image.isNull()) return std::nullopt;
     return image;
-}
-
-QByteArray readSmallFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    QByteArray data;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0 || data.size() > 65536) break;
-        data.append(buffer, n);
-    }
-    ::close(fd);
-    return data;
 }
 
 }  // namespace
@@ -386,7 +373,8 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
         const std::string cgroupPath = "/proc/" + std::string(entry->d_name) + "/cgroup";
         processes.push_back(
             {static_cast<int32_t>(pid), QString::fromUtf8(*exe),
-             appUnitFromCgroup(QString::fromUtf8(readSmallFile(cgroupPath.c_str())))});
+             appUnitFromCgroup(QString::fromUtf8(
+                 readWholeFile(cgroupPath.c_str(), 65536).value_or(QByteArray())))});
     }
     ::closedir(proc);
 

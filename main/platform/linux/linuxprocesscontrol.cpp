@@ -5,45 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
 #include <string>
+
+#include "platform/linux/decimal.h"
+#include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {
 
 namespace {
-
-template <typename T>
-std::optional<T> parseDecimal(std::string_view digits) {
-    if (digits.empty()) return std::nullopt;
-    T value{};
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
-
-// Reads a whole small procfs file below `dir`; procfs files report size 0, so read to EOF.
-std::optional<std::string> readAt(int dir, const char* name) {
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            text.append(chunk, static_cast<size_t>(n));
-            if (text.size() > 65536) break;  // no real stat or status file is this long
-        } else if (n == 0 || errno != EINTR) {
-            if (n < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            break;
-        }
-    }
-    ::close(fd);
-    return text;
-}
 
 // glibc 2.36 declares these without C linkage for C++, so call the kernel directly.
 int pidfdOpen(pid_t pid) {
@@ -114,15 +83,20 @@ std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const 
     const std::string path = "/proc/" + std::to_string(pid);
     const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return std::nullopt;
-    const std::optional<std::string> stat = readAt(dir, "stat");
-    const std::optional<std::string> status = stat ? readAt(dir, "status") : std::nullopt;
+    // No real stat or status file comes near this size.
+    constexpr qsizetype kLimit = 65536;
+    const std::optional<QByteArray> stat = readWholeFile(dir, "stat", kLimit);
+    const std::optional<QByteArray> status =
+        stat ? readWholeFile(dir, "status", kLimit) : std::nullopt;
     ::close(dir);
     if (!stat || !status) return std::nullopt;
 
-    const std::optional<ProcStat> fields = parseProcStat(*stat);
+    const std::optional<ProcStat> fields =
+        parseProcStat(std::string_view(stat->constData(), stat->size()));
     if (!fields || fields->pid != pid || fields->state == 'Z' || fields->state == 'X')
         return std::nullopt;
-    const std::optional<uint32_t> uid = parseEffectiveUid(*status);
+    const std::optional<uint32_t> uid =
+        parseEffectiveUid(std::string_view(status->constData(), status->size()));
     if (!uid) return std::nullopt;
     return ProcessIdentity{pid, fields->startTime, *uid};
 }

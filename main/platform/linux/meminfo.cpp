@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/linux/decimal.h"
+
 namespace brisolo::linux_backend {
 
 namespace {
@@ -17,19 +19,12 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-std::optional<uint64_t> parseUnsigned(std::string_view s) {
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (error != std::errc{} || s.empty() || end != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
 // "   1234 kB" -> 1234; anything else, or a value whose bytes would not fit, is garbage.
 std::optional<uint64_t> parseKiB(std::string_view value) {
     value = trim(value);
     if (value.size() < 3 || value.substr(value.size() - 3) != " kB") return std::nullopt;
     value = trim(value.substr(0, value.size() - 3));
-    const auto number = parseUnsigned(value);
+    const auto number = parseDecimal<uint64_t>(value);
     if (!number || *number > kMaxKiB) return std::nullopt;
     return number;
 }
@@ -75,7 +70,7 @@ std::optional<ZramUsage> parseZramMmStat(std::string_view text) {
     for (auto& value : values) {
         text = text.substr(std::min(text.size(), text.find_first_not_of(" \t\n")));
         const auto end = std::min(text.size(), text.find_first_of(" \t\n"));
-        value = parseUnsigned(text.substr(0, end));
+        value = parseDecimal<uint64_t>(text.substr(0, end));
         if (!value) return std::nullopt;
         text = text.substr(end);
     }

@@ -12,15 +12,14 @@
 #include <cstdlib>
 
 #include "platform/linux/posixtoolrunner.h"
+#include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {
 
 namespace {
 
-const PosixToolRunner& systemTools() {
-    static const PosixToolRunner runner;
-    return runner;
-}
+// The largest package file lists hold a few megabytes.
+constexpr qsizetype kMaxListBytes = qsizetype(1) << 30;
 
 // FNV-1a: the index only needs few collisions, and a collision errs toward the platform.
 uint64_t pathHash(QByteArrayView path) {
@@ -37,20 +36,6 @@ int64_t mtimeOf(const QByteArray& path, bool* exists = nullptr) {
     const bool ok = ::stat(path.constData(), &st) == 0;
     if (exists) *exists = ok;
     return ok ? static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec : 0;
-}
-
-bool readFile(int dirFd, const char* name, QByteArray& out) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n <= 0) break;
-        out.append(buffer.data(), n);
-    }
-    ::close(fd);
-    return true;
 }
 
 // The other name of a path on merged /usr: /usr/bin/x for /bin/x and back.
@@ -88,7 +73,7 @@ bool PackageIndex::contains(QByteArrayView path) const {
 
 PackageOrigin::PackageOrigin()
     : PackageOrigin(QStringLiteral("/var/lib/dpkg"), QStringLiteral("/var/lib/rpm"),
-                    QStringLiteral("/usr/bin/rpm"), systemTools()) {}
+                    QStringLiteral("/usr/bin/rpm"), PosixToolRunner::shared()) {}
 
 PackageOrigin::PackageOrigin(QString dpkgDir, QString rpmDir, QString rpmProgram,
                              const ToolRunner& tools)
@@ -111,11 +96,11 @@ void PackageOrigin::rebuild(const Stamp& stamp) const {
     if (stamp.dpkg) {
         const QByteArray infoDir = (m_dpkgDir + QLatin1String("/info")).toLocal8Bit();
         if (DIR* dir = ::opendir(infoDir.constData())) {
-            QByteArray list;
             while (const dirent* entry = ::readdir(dir)) {
                 const QByteArrayView name(entry->d_name);
                 if (!name.endsWith(".list")) continue;
-                if (readFile(::dirfd(dir), entry->d_name, list)) index.addList(list);
+                if (const auto list = readWholeFile(::dirfd(dir), entry->d_name, kMaxListBytes))
+                    index.addList(*list);
             }
             ::closedir(dir);
         }

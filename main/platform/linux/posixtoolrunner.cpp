@@ -12,6 +12,11 @@ extern char** environ;
 
 namespace brisolo::linux_backend {
 
+const PosixToolRunner& PosixToolRunner::shared() {
+    static const PosixToolRunner runner;
+    return runner;
+}
+
 std::optional<QByteArray> PosixToolRunner::run(const QString& path,
                                                const QStringList& arguments) const {
     const QByteArray program = path.toLocal8Bit();

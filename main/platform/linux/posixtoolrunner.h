@@ -8,6 +8,9 @@ namespace brisolo::linux_backend {
 // end before the tool is waited for, so a talkative tool cannot block on a full pipe.
 class PosixToolRunner final : public ToolRunner {
 public:
+    // One runner for the backends that default to the real system; it holds no state.
+    static const PosixToolRunner& shared();
+
     std::optional<QByteArray> run(const QString& path, const QStringList& arguments) const override;
 };
 

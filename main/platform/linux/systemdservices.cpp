@@ -9,15 +9,6 @@
 
 namespace brisolo::linux_backend {
 
-namespace {
-
-const PosixToolRunner& systemTools() {
-    static const PosixToolRunner runner;
-    return runner;
-}
-
-}  // namespace
-
 QList<UnitProperties> parseShowBlocks(QStringView output) {
     QList<UnitProperties> blocks;
     UnitProperties current;
@@ -82,7 +73,7 @@ QString defaultSystemctl() {
     return QFileInfo::exists(usr) ? usr : QStringLiteral("/bin/systemctl");
 }
 
-SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(systemTools()) {}
+SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(PosixToolRunner::shared()) {}
 
 SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString systemctl)
     : m_tools(tools), m_systemctl(std::move(systemctl)) {}

@@ -1,0 +1,30 @@
+#include "platform/linux/readfile.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace brisolo::linux_backend {
+
+std::optional<QByteArray> readWholeFile(int dirFd, const char* name, qsizetype limit) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    QByteArray data;
+    std::array<char, 65536> chunk;
+    while (data.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+            data.append(chunk.data(), n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return data;
+}
+
+}  // namespace brisolo::linux_backend
