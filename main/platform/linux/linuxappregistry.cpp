@@ -380,7 +380,11 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
 
     return resolveApps(
         processes, catalog, [this](const QString& path) { return isSystemPath(m_origin, path); },
-        [this](const QString& icon) { return loadDesktopIcon(icon, m_dirs); });
+        [this](const QString& icon) {
+            auto it = m_icons.find(icon);
+            if (it == m_icons.end()) it = m_icons.insert(icon, loadDesktopIcon(icon, m_dirs));
+            return *it;
+        });
 }
 
 std::optional<QString> LinuxAppRegistry::ownBundleID() const {

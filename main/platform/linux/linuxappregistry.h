@@ -106,6 +106,9 @@ public:
 private:
     const CodeOrigin& m_origin;
     XdgDirs m_dirs;
+    // Every scan lists the applications anew, but an icon name keeps its picture: decoding
+    // themed icons again for each scan of one cleaning would only repeat the work.
+    mutable QHash<QString, std::optional<QImage>> m_icons;
 };
 
 }  // namespace brisolo::linux_backend
