@@ -1,18 +1,10 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include <cstring>
 
-#include "memory/formatbytes.h"
-#include "memory/memory.h"
-#include "shell/systemplatform.h"
+#include "shell/processes.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const brisolo::SystemPlatform system;
-    const brisolo::MemSnapshot now = brisolo::Memory::snapshot(system.platform().kernel);
-    QTextStream out(stdout);
-    // Until the status item and the window exist, show what the title would say.
-    out << "Titel der Statusleiste: \"" << QLatin1Char(' ') << brisolo::formatBytes(now.free(), 1)
-        << "\"\n"
-        << "Statusleiste und Fenster sind noch nicht gebaut.\n";
-    return 0;
+    // "--ui" as a whole argument anywhere selects the window process; look-alikes do not.
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--ui") == 0) return brisolo::runWindowProcess(argc, argv);
+    return brisolo::runAgentProcess(argc, argv);
 }
