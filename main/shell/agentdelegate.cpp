@@ -84,7 +84,6 @@ void AgentDelegate::openUI(int x) {
 
 void AgentDelegate::toggleLogin() {
     setLoginItem(!loginItemEnabled());
-    m_services.statusItem.setChecked(loginEntry, loginItemEnabled());
 }
 
 void AgentDelegate::refreshTitle() {
@@ -97,6 +96,8 @@ void AgentDelegate::refreshTitle() {
 void AgentDelegate::setLoginItem(bool enabled) {
     if (const std::optional<QString> failure = m_services.loginItem.setEnabled(enabled))
         qWarning().noquote() << QStringLiteral("Anmeldeobjekt fehlgeschlagen: ") + *failure;
+    // Whatever came of it: the check mark says what the desktop will do.
+    m_services.statusItem.setChecked(loginEntry, loginItemEnabled());
 }
 
 bool AgentDelegate::loginItemEnabled() const {
