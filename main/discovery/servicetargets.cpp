@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "discovery/apptargets.h"
-#include "discovery/origin.h"
 #include "memory/memory.h"
 #include "platform/platform.h"
 

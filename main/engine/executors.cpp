@@ -1,24 +1,13 @@
-#include "engine/executors.h"
-
 #include <QPointer>
 #include <csignal>
 
 #include "engine/cleaner.h"
-#include "memory/memory.h"
+#include "platform/safelabel.h"
+#include "platform/toolrunner.h"
 
 namespace brisolo {
 
 using namespace std::chrono_literals;
-
-bool isSafeLabel(const QString& label) {
-    // A character loop rather than the pattern: "$" would also match before a final line feed.
-    if (label.isEmpty() || label.front() == QLatin1Char('-')) return false;
-    return std::all_of(label.cbegin(), label.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-               u == '.' || u == '_' || u == '-';
-    });
-}
 
 QCoro::Task<> Cleaner::quitApps(QList<AppTarget> apps, Identities identities) {
     QPointer<Cleaner> self(this);
@@ -84,8 +73,7 @@ QCoro::Task<> Cleaner::stopServices(QList<ServiceTarget> services, Identities id
 QCoro::Task<> Cleaner::restartShell() {
     const QStringList shell = m_platform.appControl.shellApps();
     // Never planned without shell programs; a killall without names would be an error anyway.
-    if (!shell.isEmpty())
-        Memory::runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
+    if (!shell.isEmpty()) runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
     co_await m_platform.clock.sleep(2500ms);
 }
 

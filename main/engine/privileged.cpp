@@ -4,8 +4,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/cleaner.h"
-#include "engine/executors.h"
 #include "platform/privilegedrunner.h"
+#include "platform/safelabel.h"
 
 namespace brisolo {
 

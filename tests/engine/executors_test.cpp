@@ -1,8 +1,7 @@
-#include "engine/executors.h"
-
 #include <csignal>
 
 #include "engine/cleaner.h"
+#include "platform/safelabel.h"
 #include "scene.h"
 
 namespace brisolo::testing {

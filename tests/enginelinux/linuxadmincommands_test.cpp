@@ -97,9 +97,12 @@ TEST(LinuxAdminCommands, StopSystemJobTakesOnlyPlainLabels) {
     const LinuxAdminCommands commands;
     EXPECT_EQ(commands.stopSystemJob("cups.service"),
               "/usr/bin/systemctl stop -- cups.service || true");
-    EXPECT_EQ(commands.stopSystemJob("-dash_1.2"), "/usr/bin/systemctl stop -- -dash_1.2 || true");
-    for (const char* label : {"", "a b", "a;reboot", "$(id)", "`id`", "a\nb", "a\"b", "a'b", "a\\b",
-                              "a/b", "a|b", "a&b", "a>b", "ünit.service", "*"}) {
+    EXPECT_EQ(commands.stopSystemJob("dash-1.2_x"),
+              "/usr/bin/systemctl stop -- dash-1.2_x || true");
+    // "-.mount" and "-.slice" are the root file system and the root of every cgroup.
+    for (const char* label :
+         {"", "-.mount", "-.slice", "-dash_1.2", "a b", "a;reboot", "$(id)", "`id`", "a\nb", "a\"b",
+          "a'b", "a\\b", "a/b", "a|b", "a&b", "a>b", "ünit.service", "*"}) {
         SCOPED_TRACE(label);
         EXPECT_EQ(commands.stopSystemJob(QString::fromUtf8(label)), "true");
     }

@@ -1,4 +1,4 @@
-#include "discovery/origin.h"
+#include "platform/codeorigin.h"
 
 #include <gtest/gtest.h>
 
