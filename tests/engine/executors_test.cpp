@@ -1,3 +1,5 @@
+#include "engine/executors.h"
+
 #include <csignal>
 
 #include "engine/cleaner.h"
@@ -176,6 +178,38 @@ TEST_F(Executors, TheShellIsRestartedOnlyWhereThePlatformHasOne) {
                         [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
         EXPECT_EQ(ran, !shell.isEmpty());
     }
+}
+
+// Without the owner the services may be gone: after its wait an executor touches nothing.
+TEST_F(Executors, AnExecutorWhoseOwnerIsGoneEndsAfterItsWaitAndTouchesNothing) {
+    addApp(700, "Stubborn");
+    fake.appControl.stubborn << 700;
+    addService(900, "/opt/vendor/stubborn", Kind::loose);
+    fake.control.ignoresTerm << 900;
+    const Identities identities{{700, fake.control.running[700]}, {900, fake.control.running[900]}};
+    AppTarget app;
+    app.id = 700;
+    app.name = QStringLiteral("Stubborn");
+    ServiceTarget service;
+    service.id = 900;
+    service.kind = ServiceKind::loose();
+
+    auto owner = std::make_unique<QObject>();
+    const ExecutorContext context{fake.platform(), identities, owner.get()};
+    QCoro::Task<QStringList> quitting = quitApps(context, {app});
+    QCoro::Task<> stopping = stopServices(context, {service});
+    EXPECT_EQ(fake.appControl.terminated, QList<int32_t>{700});
+    ASSERT_EQ(fake.control.sent.size(), 1u);
+    const int checks = fake.appControl.checks;
+    const int probes = fake.control.probes;
+
+    owner.reset();
+    fake.clock.advance(60s);
+    EXPECT_EQ(fake.clock.sleepers(), 0u);
+    EXPECT_EQ(fake.appControl.checks, checks);
+    EXPECT_TRUE(fake.appControl.forced.isEmpty());
+    EXPECT_EQ(fake.control.probes, probes);
+    EXPECT_EQ(fake.control.sent.size(), 1u);
 }
 
 TEST(IsSafeLabel, AcceptsPlainLabelsOnly) {
