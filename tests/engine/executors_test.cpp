@@ -88,12 +88,14 @@ TEST_P(LateQuit, OnlyWhatStillRunsAtTheCollectionIsForced) {
     EXPECT_EQ(cleaner->note().has_value(), GetParam().forced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LateQuit,
-                         ::testing::Values(LateQuitRow{"QuitsBeforeTheLastPoll", 31, false},
-                                           LateQuitRow{"QuitsBetweenTheLastPollAndTheCollection",
-                                                       32, false},
-                                           LateQuitRow{"StillRunsAtTheCollection", 33, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LateQuit,
+    ::testing::Values(
+        LateQuitRow{.name = "QuitsBeforeTheLastPoll", .answersLeft = 31, .forced = false},
+        LateQuitRow{
+            .name = "QuitsBetweenTheLastPollAndTheCollection", .answersLeft = 32, .forced = false},
+        LateQuitRow{.name = "StillRunsAtTheCollection", .answersLeft = 33, .forced = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent", false, 90000);
@@ -113,7 +115,7 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
         return cleaner->stage() == Cleaner::Stage::done;
     }));
 
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
     // The agent stopped by label and the two that left on SIGTERM get no SIGKILL.
     const std::vector<std::pair<int32_t, int>> expected{
         {901, SIGTERM}, {902, SIGTERM}, {903, SIGTERM}, {903, SIGKILL}};
@@ -127,7 +129,7 @@ TEST_F(Executors, AnAgentStoppedByLabelThatStaysGetsSigkill) {
     addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent");
     fake.services.onStop = nullptr;
     runAll();
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
     const std::vector<std::pair<int32_t, int>> expected{{900, SIGKILL}};
     EXPECT_EQ(signalsSent(), expected);
 }

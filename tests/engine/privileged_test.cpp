@@ -111,7 +111,7 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
     cleaner->prepareExtreme();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.fine"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.fine"});
     // Each hostile one got its SIGTERM by identity instead, and left.
     size_t terms = 0;
     for (const auto& s : fake.control.sent) terms += s.signal == SIGTERM ? 1 : 0;

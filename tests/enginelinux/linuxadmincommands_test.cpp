@@ -38,11 +38,31 @@ TEST(LinuxAdminCommands, TerminatesOnlyTheProcessItRecorded) {
         bool terminated;
     };
     const Case cases[] = {
-        {"sameProcess", "/bin/sleep", 0, 0, true},
-        {"sameProcessHostileName", hostile, 0, 0, true},
-        {"laterStart", "/bin/sleep", 1, 0, false},
-        {"earlierStart", "/bin/sleep", static_cast<uint64_t>(-1), 0, false},
-        {"otherUid", "/bin/sleep", 0, 1, false},
+        {.name = "sameProcess",
+         .program = "/bin/sleep",
+         .startShift = 0,
+         .uidShift = 0,
+         .terminated = true},
+        {.name = "sameProcessHostileName",
+         .program = hostile,
+         .startShift = 0,
+         .uidShift = 0,
+         .terminated = true},
+        {.name = "laterStart",
+         .program = "/bin/sleep",
+         .startShift = 1,
+         .uidShift = 0,
+         .terminated = false},
+        {.name = "earlierStart",
+         .program = "/bin/sleep",
+         .startShift = static_cast<uint64_t>(-1),
+         .uidShift = 0,
+         .terminated = false},
+        {.name = "otherUid",
+         .program = "/bin/sleep",
+         .startShift = 0,
+         .uidShift = 1,
+         .terminated = false},
     };
     const LinuxAdminCommands commands;
     const LinuxProcessControl control;
