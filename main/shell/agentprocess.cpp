@@ -9,9 +9,9 @@
 #include "platform/linux/tray/panelstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
+#include "platform/qt/qtticker.h"
 #include "shell/agentdelegate.h"
 #include "shell/processes.h"
-#include "shell/qtticker.h"
 
 namespace brisolo {
 

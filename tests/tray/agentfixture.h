@@ -87,6 +87,11 @@ protected:
         m_configHome = m_home.filePath(QStringLiteral("config"));
         m_settingsPath = m_home.filePath(QStringLiteral("brisolo.ini"));
         m_client = connect(QStringLiteral("client"));
+        // A copy of its own: a launch ends every other running copy of the same executable,
+        // and tests running side by side must not end each other's.
+        m_standin = m_home.filePath(QStringLiteral("windowstandin"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WINDOW_STANDIN), m_standin));
+        QFile(m_standin).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
 
     void TearDown() override {
@@ -123,11 +128,11 @@ protected:
                     const KernelMemory* kernel = nullptr) {
         m_agentBus = bus ? *bus : connect(QStringLiteral("agent"));
         m_login = std::make_unique<linux_backend::XdgAutostart>(
-            QStringLiteral("org.brisolo.Brisolo"), QStringLiteral(WINDOW_STANDIN), m_configHome,
+            QStringLiteral("org.brisolo.Brisolo"), m_standin, m_configHome,
             QStringList{m_home.filePath(QStringLiteral("xdg"))});
         m_settings = std::make_unique<QSettings>(m_settingsPath, QSettings::IniFormat);
         m_launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
-            QByteArray(WINDOW_STANDIN), m_processes, m_control, m_apps);
+            m_standin.toLocal8Bit(), m_processes, m_control, m_apps);
         m_item = std::make_unique<linux_backend::PanelStatusItem>(
             *m_agentBus, QStringLiteral("org.brisolo.Brisolo"));
         m_agent = std::make_unique<AgentDelegate>(
@@ -193,7 +198,7 @@ protected:
 
     PrivateBus m_bus;
     QTemporaryDir m_records, m_home;
-    QString m_configHome, m_settingsPath;
+    QString m_configHome, m_settingsPath, m_standin;
     QStringList m_connectionNames;
     std::optional<QDBusConnection> m_client, m_agentBus;
     FakeKernelMemory m_kernel;

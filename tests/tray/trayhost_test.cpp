@@ -198,9 +198,15 @@ TEST_F(RealTray, AWindowLaunchEndsTheOtherCopiesButNeverTheCaller) {
     const auto item = [](pid_t pid) {
         return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(pid);
     };
-    start(m_agent, {BRISOLO_BINARY});
-    ChildProcess second({BRISOLO_BINARY});
-    ChildProcess third({BRISOLO_BINARY});
+    // A copy of its own: the launch ends every copy of the same executable, and the other
+    // tests' agents (or a user's) must not be among them.
+    const std::string program = m_tmp.filePath(QStringLiteral("brisolo")).toStdString();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRISOLO_BINARY), QString::fromStdString(program)));
+    QFile(QString::fromStdString(program))
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    start(m_agent, {program});
+    ChildProcess second({program});
+    ChildProcess third({program});
     ASSERT_TRUE(waitFor([&] {
         return bus.interface()->isServiceRegistered(item(m_agent->pid())) &&
                bus.interface()->isServiceRegistered(item(second.pid())) &&
