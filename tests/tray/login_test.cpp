@@ -44,6 +44,20 @@ TEST_F(AgentOnBus, FirstStartRegistersTheLoginItemOnceAndNeverAgain) {
     EXPECT_FALSE(QFile::exists(entry));
 }
 
+TEST_F(AgentOnBus, AnEntryOfOursEditedByHandIsReadAsItStandsAndRewrittenWhole) {
+    startAgent();
+    const QString entry = m_login->entryPath();
+    writeFile(entry, "[Desktop Entry]\nExec=/somewhere/else\nHidden=true\nX-Mine=1\n");
+    m_item->setChecked(AgentDelegate::loginEntry, true);
+    EXPECT_FALSE(m_agent->loginItemEnabled());
+    m_agent->toggleLogin();
+    EXPECT_TRUE(m_login->enabled());
+    const auto parsed = linux_backend::parseDesktopEntry(readAll(entry));
+    ASSERT_TRUE(parsed);
+    EXPECT_FALSE(parsed->hidden);
+    EXPECT_EQ(linux_backend::execArguments(parsed->exec), QStringList{m_standin});
+}
+
 TEST_F(AgentOnBus, ALoginItemThatCannotBeWrittenIsLoggedAndNotTriedAgain) {
     struct Case {
         const char* name;

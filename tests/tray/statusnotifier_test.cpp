@@ -294,6 +294,16 @@ TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherChangesHands) {
     EXPECT_FALSE(m_item->usesTrayIcon());
 }
 
+TEST_F(AgentOnBus, StartsOnQtsTrayIconAndMovesToTheFirstWatcherThatAppears) {
+    startAgent();
+    ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
+    EXPECT_FALSE(m_item->usesStatusNotifier());
+    ASSERT_TRUE(startWatcher());
+    ASSERT_TRUE(registered());
+    EXPECT_FALSE(m_item->usesTrayIcon());
+    EXPECT_EQ(m_watcher->registrations().size(), 1);
+}
+
 TEST_F(AgentOnBus, AWatcherThatRefusesFallsSilentOrTalksGarbageLeavesTheAgentRunning) {
     struct Case {
         const char* name;
