@@ -8,8 +8,9 @@
 
 namespace brisolo::linux_backend {
 
-// The sizes a panel picks from: small panels, the common 22 and 24, and HiDPI.
-inline const QList<int> kChipSizes = {16, 22, 24, 32, 48, 64};
+// The sizes a panel picks from: small panels, the common 22 and 24, and HiDPI. Hosts read
+// them all again with every changed figure, so the list stays short.
+inline const QList<int> kChipSizes = {16, 22, 24, 32, 48};
 
 // The chip symbol in `colour` at every size, as a status item sends it.
 SniPixmaps chipPixmaps(const QColor& colour);

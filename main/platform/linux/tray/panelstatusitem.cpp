@@ -46,9 +46,7 @@ void PanelStatusItem::setHandlers(StatusItemHandlers handlers) {
 void PanelStatusItem::setMenu(const QList<StatusMenuEntry>& entries) {
     m_entries = entries;
     if (m_sni) m_sni->dbusMenu().setEntries(entries);
-    if (m_tray) m_tray->setContextMenu(nullptr);
     m_menu.reset();
-    if (m_tray) m_tray->setContextMenu(&menu());
 }
 
 void PanelStatusItem::setChecked(int id, bool checked) {
@@ -111,9 +109,14 @@ void PanelStatusItem::showFallback(bool show) {
     }
     if (!m_tray) {
         m_tray = std::make_unique<QSystemTrayIcon>(chipIcon(chipColour()));
-        m_tray->setContextMenu(&menu());
+        // The menu is made on the first right click, not before: most never open it.
         connect(m_tray.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Context) {
+                        const QPoint at = QCursor::pos();
+                        popUpMenu(at.x(), at.y());
+                        return;
+                    }
                     if (reason != QSystemTrayIcon::Trigger || !m_handlers.activated) return;
                     m_lastClickX = m_tray->geometry().center().x();
                     m_handlers.activated(*m_lastClickX);
@@ -145,7 +148,6 @@ QMenu& PanelStatusItem::menu() {
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_handlers.menuAboutToShow) m_handlers.menuAboutToShow();
     });
-    if (m_tray) m_tray->setContextMenu(m_menu.get());
     return *m_menu;
 }
 
