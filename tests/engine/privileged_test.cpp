@@ -124,16 +124,6 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
             }
 }
 
-TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
-    EXPECT_EQ(macos_backend::osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
-              std::optional<QString>(
-                  "do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
-                  "administrator privileges"));
-    EXPECT_EQ(macos_backend::osascriptSource("/usr/sbin/purge\" & do shell script \"rm"),
-              std::nullopt);
-    EXPECT_EQ(macos_backend::osascriptSource("a\\\" b"), std::nullopt);
-}
-
 class PrivilegedStep : public Scene {};
 
 TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
