@@ -18,6 +18,9 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
   pkexec polkitd
   hicolor-icon-theme adwaita-icon-theme
+  # packaging: the validators of the installed files, the manual-page check, make deb
+  desktop-file-utils appstream libxml2-utils man-db
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()
