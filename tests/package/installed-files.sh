@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks what the desktop reads there with
-# the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD.
+# the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD, and
+# a program that prints the helper the runner finds for a given program.
 set -euo pipefail
-build=$1 prefix=$2 helper=$3 dtd=$4
+build=$1 prefix=$2 helper=$3 dtd=$4 lookup=$5
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -21,6 +22,11 @@ for f in bin/brisolo \
 done
 [ -x "$root$helper" ] || fail "helper not installed at $helper"
 [ "$(stat -c %a "$root$helper")" = 755 ] || fail "helper mode $(stat -c %a "$root$helper")"
+# The installed program finds the installed helper, the one the polkit action names.
+if [ "$(id -u)" -eq 0 ]; then
+  found=$("$lookup" "$tree/bin/brisolo")
+  [ "$found" = "$root$helper" ] || fail "the runner looks for the helper at '$found', not '$root$helper'"
+fi
 
 desktop-file-validate "$tree/share/applications/org.brisolo.Brisolo.desktop"
 appstreamcli validate --no-net --strict "$tree/share/metainfo/org.brisolo.Brisolo.metainfo.xml"
