@@ -148,6 +148,14 @@ for mode in agent window; do
   kill "$started"
   wait "$started" 2>/dev/null || true
   echo "   $mode ran 4 s (pid $started)"
+  if [ "$mode" = agent ]; then
+    # On its first start the agent registers itself to start at login, with the installed
+    # program's absolute path.
+    entry=$(grep -l -s 'brisolo' "$root/home/$user/.config/autostart/"*.desktop | head -n1 || true)
+    [ -n "$entry" ] || fail "the agent registered no login item"
+    grep -q '^Exec=/usr/bin/brisolo\b' "$entry" || fail "login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")"
+    echo "   login item ${entry#"$root"}: $(grep ^Exec= "$entry")"
+  fi
 done
 
 step "apt-get purge brisolo"
