@@ -153,7 +153,7 @@ for mode in agent window; do
     # program's absolute path.
     entry=$(grep -l -s 'brisolo' "$root/home/$user/.config/autostart/"*.desktop | head -n1 || true)
     [ -n "$entry" ] || fail "the agent registered no login item"
-    grep -q '^Exec=/usr/bin/brisolo\b' "$entry" || fail "login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")"
+    grep -Eq '^Exec="?/usr/bin/brisolo"?( |$)' "$entry" || fail "login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")"
     echo "   login item ${entry#"$root"}: $(grep ^Exec= "$entry")"
   fi
 done
