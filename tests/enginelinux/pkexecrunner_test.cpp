@@ -148,6 +148,8 @@ TEST(PkexecRunner, RunFromTheBuildTreeItKeepsTheShellLine) {
 
 TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
     if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
+        GTEST_SKIP() << "this machine's /proc/sys is read-only";
     const PkexecRunner runner(BRISOLO_HELPER);
     ChildProcess service({SERVICE_HELPER}, true);
     ASSERT_EQ(service.readLine(10s), "ready");

@@ -238,6 +238,8 @@ size_t residentPages(const std::string& path) {
 }
 
 TEST_F(Helper, TheFlushComesLastDropsTheCacheAndGivesTheStatus) {
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
+        GTEST_SKIP() << "this machine's /proc/sys is read-only";
     brisolo::testing::TempDir dir;
     const std::string file =
         dir.write("cached", QByteArray(16 << 20, 'x')).toStdString();  // 4096 pages
