@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench asan format format-check clean
+.PHONY: deps configure build test run bench asan deb format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +25,9 @@ bench: build
 
 asan:
 	@$(MAKE) test PRESET=asan
+
+deb: deps
+	@JOBS=$(JOBS) bash scripts/build-deb.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
