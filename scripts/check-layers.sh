@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the layers point one way: no backend under main/platform/ includes a header of
-# the core or links a core library, and no core library includes or links a backend.
+# Checks that the layers point one way: no backend (main/platform/*/, and the privileged
+# helper's main/helper/) includes a header of the core or links a core library, and no core
+# library includes or links a backend.
 # usage: check-layers.sh [SOURCE_DIR [GRAPH_COPY.dot]]
 set -euo pipefail
 src=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -17,7 +18,7 @@ fail() {
 # Includes, by the folder the header lives in.
 while IFS= read -r hit; do
   fail "backend includes a core header: $hit"
-done < <(grep -rnE "^#\s*include\s+\"($core_dirs)/" "$src/main/platform" || true)
+done < <(grep -rnE "^#\s*include\s+\"($core_dirs)/" "$src/main/platform" "$src/main/helper" 2>/dev/null || true)
 for dir in memory discovery engine ui; do
   [ -d "$src/main/$dir" ] || continue
   while IFS= read -r hit; do
@@ -53,7 +54,7 @@ reach() {
 
 targets=$(awk '{ print $1; print $2 }' "$work/edges" | sort -u)
 is_core() { [[ $1 =~ ^brisolo_(memory|discovery|engine|ui)($|[a-z_]) ]]; }
-is_backend() { [[ $1 =~ ^brisolo_(linux|linux_memory|macos|qt|system)$ ]]; }
+is_backend() { [[ $1 =~ ^brisolo_(linux|linux_memory|macos|qt|system|adminbatch)$ ]]; }
 
 for t in $targets; do
   if is_core "$t"; then
