@@ -18,6 +18,8 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
   pkexec polkitd
   hicolor-icon-theme adwaita-icon-theme
+  # make format, make fuzz
+  clang-format clang-14 libclang-rt-14-dev
 )
 
 missing=()
