@@ -13,6 +13,30 @@ namespace {
 
 using testing::TempDir;
 
+TEST(UnescapeUnitName, DecodesOnlyBackslashXAndTwoHexDigits) {
+    struct Case {
+        const char* name;
+        QString unit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"dash", "my\\x2dapp", "my-app"},
+        {"upper-case digits", "my\\x2Dapp", "my-app"},
+        {"two bytes of one character", "caf\\xc3\\xa9", "café"},
+        {"minus sign", "a\\x-1", "a\\x-1"},
+        {"plus sign", "a\\x+f", "a\\x+f"},
+        {"blank", "a\\x 9", "a\\x 9"},
+        {"one digit before a NUL", QString("a\\x5") + QChar(0) + "b",
+         QString("a\\x5") + QChar(0) + "b"},
+        {"one digit at the end", "a\\x5", "a\\x5"},
+        {"not hex", "a\\xg0", "a\\xg0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unescapeUnitName(c.unit), c.expected);
+    }
+}
+
 TEST(AppIdsFromUnit, ReadTheDesktopConventionForScopesAndServices) {
     struct Case {
         const char* unit;

@@ -108,14 +108,22 @@ XdgDirs XdgDirs::fromEnvironment() {
 }
 
 QString unescapeUnitName(QStringView name) {
+    // systemd writes exactly "\\x" and two hex digits; anything else stands as written
+    // (a number parser would also take signs, blanks and one digit).
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
     QByteArray bytes;
     const QByteArray raw = name.toUtf8();
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
-            bool ok = false;
-            const int value = raw.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                bytes.append(static_cast<char>(value));
+            const int high = hex(raw[i + 2]);
+            const int low = hex(raw[i + 3]);
+            if (high >= 0 && low >= 0) {
+                bytes.append(static_cast<char>(high * 16 + low));
                 i += 3;
                 continue;
             }
