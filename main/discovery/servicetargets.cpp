@@ -28,6 +28,17 @@ QSet<int32_t> pidsOf(const QList<RunningApp>& apps) {
     return ids;
 }
 
+// Whether `path` lies inside one of the bundles: a macOS ".app", or the folder a Linux
+// application was installed into.
+bool insideAny(const QString& path, const QSet<QString>& bundles) {
+    for (const QString& bundle : bundles) {
+        if (bundle.isEmpty() || bundle == QLatin1String("/")) continue;
+        const QString folder = bundle.endsWith(QLatin1Char('/')) ? bundle : bundle + u'/';
+        if (path.startsWith(folder)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const QSet<QString>& interpreterNames() {
@@ -86,10 +97,7 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
         if (row.rss == 0) continue;
         const std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
         if (!path) continue;
-        if (const std::optional<QString> bundle = bundlePath(*path);
-            bundle && bundles.contains(*bundle)) {
-            continue;
-        }
+        if (insideAny(*path, bundles)) continue;
         if (isSystemPath(platform.origin, *path)) continue;
         if (row.uid != ownUid && row.uid != 0) continue;
 

@@ -81,6 +81,18 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
              s.fake.apps.apps = {runningApp(900, "/Applications/Foo.app")};
          },
          500, false},
+        {"inside a running application's install folder",
+         [](Scene& s) {
+             s.process(500, "/opt/vendor/app/crash-reporter");
+             s.fake.apps.apps = {runningApp(900, "/opt/vendor/app")};
+         },
+         500, false},
+        {"beside the install folder, not in it",
+         [](Scene& s) {
+             s.process(500, "/opt/vendor/app-updater/agent");
+             s.fake.apps.apps = {runningApp(900, "/opt/vendor/app")};
+         },
+         500, true},
         {"inside the bundle of an app that does not run",
          [](Scene& s) {
              s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
