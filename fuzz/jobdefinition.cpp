@@ -1,10 +1,10 @@
-#include "discovery/launchd.h"
 #include "harness.h"
+#include "platform/macos/launchd.h"
 
 using namespace brisolo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (const auto job = parseJobDefinition(fuzz::bytes(data, size))) {
+    if (const auto job = macos_backend::parseJobDefinition(fuzz::bytes(data, size))) {
         fuzz::require(!job->first.isEmpty() && !job->first.startsWith(u"com.apple."),
                       "a job has a label of another vendor");
         fuzz::require(!job->first.contains(QChar(0)) && !job->second.contains(QChar(0)),

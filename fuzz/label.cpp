@@ -1,5 +1,5 @@
-#include "engine/executors.h"
 #include "harness.h"
+#include "platform/safelabel.h"
 
 using namespace brisolo;
 

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "memory/memory.h"
 #include "platform/toolrunner.h"
 
 using namespace brisolo;
@@ -53,7 +52,7 @@ bool wellFormed(const QByteArray& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray output = fuzz::bytes(data, size);
-    const QString text = Memory::runTool(CannedOutput(output), QStringLiteral("/bin/tool"), {});
+    const QString text = runTool(CannedOutput(output), QStringLiteral("/bin/tool"), {});
     if (wellFormed(output)) {
         fuzz::require(text.toUtf8() == output, "valid output is decoded whole");
     } else {

@@ -1,7 +1,5 @@
 #include "memory/memory.h"
 
-#include <QStringDecoder>
-
 #include "platform/kernelmemory.h"
 #include "platform/processinfo.h"
 #include "platform/toolrunner.h"
@@ -23,19 +21,6 @@ MemSnapshot snapshot(const KernelMemory& kernel) {
     s.swapUsed = reading.swapUsed.value_or(0);
     s.pressure = reading.pressure.value_or(1);
     return s;
-}
-
-QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments) {
-    const std::optional<QByteArray> output = tools.run(path, arguments);
-    if (!output) return {};
-    // Stateless: a character cut off at the end is an error, not kept back for more input.
-    // A leading byte-order mark is text like any other.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(*output);
-    // Output that is not UTF-8 as a whole is no output at all.
-    if (decoder.hasError()) return {};
-    return text;
 }
 
 ProcessTable processTable(const ToolRunner& tools) {

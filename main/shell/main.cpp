@@ -3,7 +3,7 @@
 
 #include "memory/formatbytes.h"
 #include "memory/memory.h"
-#include "shell/systemplatform.h"
+#include "platform/linux/systemplatform.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

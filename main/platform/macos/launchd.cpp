@@ -1,4 +1,4 @@
-#include "discovery/launchd.h"
+#include "platform/macos/launchd.h"
 
 #include <plist/plist.h>
 
@@ -11,10 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "memory/memory.h"
 #include "platform/toolrunner.h"
 
-namespace brisolo {
+namespace brisolo::macos_backend {
 
 namespace {
 
@@ -235,7 +234,7 @@ QHash<int32_t, QString> parseLaunchctlList(QStringView output) {
 }
 
 QHash<int32_t, QString> launchdJobs(const ToolRunner& tools) {
-    return parseLaunchctlList(Memory::runTool(tools, kLaunchctl, {QStringLiteral("list")}));
+    return parseLaunchctlList(runTool(tools, kLaunchctl, {QStringLiteral("list")}));
 }
 
 std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data) {
@@ -303,4 +302,4 @@ void LaunchdServiceManager::stopUserJob(uint32_t uid, const QString& label) cons
                  QStringLiteral("gui/") + QString::number(uid) + QLatin1Char('/') + label});
 }
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend

@@ -9,8 +9,10 @@
 #include "platform/servicemanager.h"
 
 namespace brisolo {
-
 class ToolRunner;
+}
+
+namespace brisolo::macos_backend {
 
 // Pid → label from the output of "launchctl list": header dropped, tab-separated fields,
 // jobs without a process (a pid that is not plain digits above 0) and the platform's own
@@ -49,4 +51,4 @@ private:
     QStringList m_directories;
 };
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend
