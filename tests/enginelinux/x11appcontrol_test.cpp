@@ -20,6 +20,17 @@ using brisolo::testing::exitedWith;
 using brisolo::testing::killedBy;
 using brisolo::testing::waitFor;
 
+TEST(PrivateXServer, EndsWithoutLeavingItsSocket) {
+    QByteArray socket;
+    {
+        brisolo::testing::PrivateXServer server;
+        if (!server.start()) GTEST_SKIP() << "no Xvfb";
+        socket = "/tmp/.X11-unix/X" + server.display().mid(1);
+        EXPECT_TRUE(QFile::exists(socket)) << socket.constData();
+    }
+    EXPECT_FALSE(QFile::exists(socket)) << socket.constData();
+}
+
 // A private X server per test, so another test's window manager cannot interfere; with the
 // parameter true, openbox manages it.
 class X11App : public ::testing::TestWithParam<bool> {

@@ -19,9 +19,12 @@ TEST(ReadWholeFile, StopsExactlyAtItsLimit) {
         qsizetype expected;
     };
     const Case cases[] = {
-        {"inside the first read", 10, 10},     {"one read exactly", 65536, 65536},
-        {"inside a later read", 70000, 70000}, {"the file's size", 200000, 200000},
-        {"beyond the file", 500000, 200000},   {"nothing", 0, 0},
+        {.name = "inside the first read", .limit = 10, .expected = 10},
+        {.name = "one read exactly", .limit = 65536, .expected = 65536},
+        {.name = "inside a later read", .limit = 70000, .expected = 70000},
+        {.name = "the file's size", .limit = 200000, .expected = 200000},
+        {.name = "beyond the file", .limit = 500000, .expected = 200000},
+        {.name = "nothing", .limit = 0, .expected = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
