@@ -1,5 +1,6 @@
 #include "harness.h"
 #include "platform/linux/linuxadmincommands.h"
+#include "platform/macos/launchdcommands.h"
 
 using namespace brisolo;
 
@@ -51,6 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::require(
                 c.isLetterOrNumber() ? c.unicode() < 128 : (c == u'.' || c == u'_' || c == u'-'),
                 "only a plain label reaches the command");
+    }
+
+    // launchd's dialect: the same guard on the pid; osascript gets the script only when
+    // nothing in it could end the quotation.
+    const macos_backend::LaunchdAdminCommands launchd;
+    const QString kill = launchd.terminateProcess(process);
+    if (process.pid <= 0)
+        fuzz::require(kill == QStringLiteral("true"), "no kill of pid 0 or below on macOS");
+    if (const auto source = macos_backend::osascriptSource(label)) {
+        fuzz::require(source->count(u'"') == 2 && !source->contains(u'\\'),
+                      "the script stays inside its quotation");
+        fuzz::require(source->contains(label), "the script is placed as it is");
     }
     return 0;
 }
