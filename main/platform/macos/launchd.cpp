@@ -245,11 +245,12 @@ std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& 
     bool malformed = false;
     const std::optional<QString> label =
         textOf(plist_dict_get_item(root.get(), "Label"), malformed);
-    if (!label || isPlatformLabel(*label)) return std::nullopt;
+    // launchd refuses a job without a label, and so does this reader.
+    if (!label || label->isEmpty() || isPlatformLabel(*label)) return std::nullopt;
 
     std::optional<QString> program = textOf(plist_dict_get_item(root.get(), "Program"), malformed);
     if (malformed) return std::nullopt;
-    if (program) return std::pair{*label, *program};
+    if (program && !program->isEmpty()) return std::pair{*label, *program};
 
     const plist_t arguments = plist_dict_get_item(root.get(), "ProgramArguments");
     if (arguments == nullptr || plist_get_node_type(arguments) != PLIST_ARRAY) return std::nullopt;
@@ -262,6 +263,7 @@ std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& 
         if (!text) return std::nullopt;
         texts << *text;
     }
+    if (texts.first().isEmpty()) return std::nullopt;
     return std::pair{*label, texts.first()};
 }
 

@@ -23,9 +23,9 @@ QHash<int32_t, QString> parseLaunchctlList(QStringView output);
 QHash<int32_t, QString> launchdJobs(const ToolRunner& tools);
 
 // The program of one job definition (XML or binary property list) with its label; absent
-// when the data is no dictionary, the label is not text or the platform's, no program can
-// be found, or the file is malformed: a string holding a NUL, more than 256 KiB or more
-// than 32 levels of nesting, none of which a real definition has.
+// when the data is no dictionary, the label is not text, empty or the platform's, no
+// program can be found (an empty one is none), or the file is malformed: a string holding a NUL,
+// more than 256 KiB or more than 32 levels of nesting, none of which a real definition has.
 std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data);
 
 // The directories whose job definitions plistPrograms reads by default, in this order.
