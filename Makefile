@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test run bench asan fuzz format clean
+.PHONY: deps configure build test run bench asan fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,9 @@ fuzz: deps
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

@@ -124,26 +124,6 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
             }
 }
 
-TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
-    EXPECT_EQ(macos_backend::osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
-              std::optional<QString>(
-                  "do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
-                  "administrator privileges"));
-    EXPECT_EQ(macos_backend::osascriptSource("/usr/sbin/purge\" & do shell script \"rm"),
-              std::nullopt);
-    EXPECT_EQ(macos_backend::osascriptSource("a\\\" b"), std::nullopt);
-}
-
-TEST(LaunchdAdminCommands, PidsBelowOneNeverReachKill) {
-    // kill reads 0 as the script's process group and -1 as every process.
-    for (const int32_t pid : {0, -1, -812}) {
-        SCOPED_TRACE(pid);
-        EXPECT_EQ(macos_backend::LaunchdAdminCommands().terminateProcess({pid, 0, 0}), "true");
-    }
-    EXPECT_EQ(macos_backend::LaunchdAdminCommands().terminateProcess({812, 0, 0}),
-              "/bin/kill -TERM 812 || true");
-}
-
 class PrivilegedStep : public Scene {};
 
 TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {

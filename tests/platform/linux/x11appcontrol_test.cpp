@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 
 #include "platform/linux/linuxprocesscontrol.h"
-#include "privatexserver.h"
 #include "support/childprocess.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::linux_backend {
 namespace {

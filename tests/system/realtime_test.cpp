@@ -16,9 +16,9 @@
 
 #include "engine/cleaner.h"
 #include "memory/memory.h"
-#include "privatexserver.h"
 #include "realplatform.h"
 #include "support/childprocess.h"
+#include "support/privatexserver.h"
 
 namespace brisolo {
 namespace {
