@@ -23,6 +23,8 @@ packages=(
   # packaging: the validators of the installed files, the manual-page check, make deb
   desktop-file-utils appstream libxml2-utils man-db
   debhelper dpkg-dev fakeroot lintian
+  # make format, make fuzz
+  clang-format clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -54,9 +54,10 @@ public:
 
     const QByteArray& display() const { return m_display; }
 
+    // SIGTERM and a wait, so that the server removes its socket in /tmp/.X11-unix.
     ~PrivateXServer() {
-        m_wm.reset();
-        m_xvfb.reset();
+        if (m_wm) m_wm->terminate();
+        if (m_xvfb) m_xvfb->terminate();
     }
 
 private:

@@ -2,6 +2,7 @@
 // the scan found beyond the test's own helpers, so nothing else on the machine is touched.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <optional>
+#include <vector>
 
 #include "engine/cleaner.h"
 #include "memory/memory.h"
@@ -154,13 +157,23 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     EXPECT_FALSE(cleaner.note()->contains(QStringLiteral("servicehelper")));
 }
 
-uint64_t cachedKiB() {
-    QFile file("/proc/meminfo");
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("Cached:"))
-            return line.mid(7).trimmed().split(' ').value(0).toULongLong();
-    return 0;
+// How much of the file at `path` the page cache holds, in bytes, as mincore sees it. Only
+// the test's own file is measured: other processes refill the system-wide cache at will.
+std::optional<uint64_t> residentBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return std::nullopt;
+    const auto size = static_cast<size_t>(file.size());
+    // A mapping that is never touched: mincore reports the cache without faulting pages in.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle(), 0);
+    if (map == MAP_FAILED) return std::nullopt;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((size + page - 1) / page);
+    const bool ok = ::mincore(map, size, pages.data()) == 0;
+    ::munmap(map, size);
+    if (!ok) return std::nullopt;
+    uint64_t resident = 0;
+    for (const unsigned char p : pages) resident += (p & 1) ? page : 0;
+    return resident;
 }
 
 TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
@@ -169,11 +182,13 @@ TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
     QTemporaryDir dir(QDir::currentPath() + "/warm-XXXXXX");
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("warm");
+    constexpr qint64 kFileBytes = qint64(64) << 20;
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         const QByteArray block(1 << 20, 'x');
-        for (int i = 0; i < 256; ++i) ASSERT_EQ(file.write(block), block.size());
+        for (qint64 written = 0; written < kFileBytes; written += block.size())
+            ASSERT_EQ(file.write(block), block.size());
     }
     {
         QFile file(path);
@@ -181,16 +196,19 @@ TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
         while (!file.read(1 << 20).isEmpty()) {
         }
     }
-    const uint64_t warm = cachedKiB();
-    ASSERT_GT(warm, 256u * 1024) << "the file did not stay in the cache";
+    const std::optional<uint64_t> warm = residentBytes(path);
+    ASSERT_TRUE(warm.has_value());
+    ASSERT_GT(*warm, uint64_t(kFileBytes) * 3 / 4) << "the file did not stay in the cache";
 
     const Platform platform = real.platform();
     Cleaner cleaner(platform);
     cleaner.start(false);
     ASSERT_TRUE(runUntilDone(cleaner));
-    const uint64_t flushed = cachedKiB();
-    EXPECT_LT(flushed + 200u * 1024, warm)
-        << "Cached fell from " << warm << " KiB to only " << flushed;
+    const std::optional<uint64_t> flushed = residentBytes(path);
+    ASSERT_TRUE(flushed.has_value());
+    // Nobody else reads this file, so its pages stay out once they are dropped.
+    EXPECT_LT(*flushed, uint64_t(kFileBytes) / 8)
+        << "of " << *warm << " bytes in the cache, " << *flushed << " stayed";
     EXPECT_FALSE(cleaner.note().has_value()) << cleaner.note().value_or(QString()).toStdString();
 }
 

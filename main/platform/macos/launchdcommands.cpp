@@ -12,6 +12,8 @@ QString LaunchdAdminCommands::stopSystemJob(const QString& label) const {
 // Before this backend is used, the kill must check the start time inside the script, as
 // the Linux commands do; until then this is the plain form.
 QString LaunchdAdminCommands::terminateProcess(const ProcessIdentity& process) const {
+    // kill reads 0 as the script's process group and -1 as every process.
+    if (process.pid <= 0) return QStringLiteral("true");
     return QStringLiteral("/bin/kill -TERM ") + QString::number(process.pid) +
            QStringLiteral(" || true");
 }

@@ -106,11 +106,47 @@ TEST(LinuxAdminCommands, PidsBelowOneNeverReachKill) {
 TEST(LinuxAdminCommands, TerminateTextIsFixedTextAndDigits) {
     const QString line = LinuxAdminCommands().terminateProcess({812, 123456, 0});
     EXPECT_EQ(line,
-              "[ \"$(/bin/sed 's/.*) //' /proc/812/stat 2>/dev/null | /usr/bin/cut -d' ' -f20)\" = "
-              "123456 ]"
-              " && [ \"$(/usr/bin/awk '/^Uid:/{print $3}' /proc/812/status 2>/dev/null)\" = 0 ]"
+              "(s=$(/bin/cat /proc/812/stat 2>/dev/null) && set -f && set -- ${s##*[)]}"
+              " && [ \"${20}\" = 123456 ]"
+              " && [ \"$(/usr/bin/awk '/^Uid:/{print $3}' /proc/812/status 2>/dev/null)\" = 0 ])"
               " && /bin/kill -TERM 812 || true");
     EXPECT_FALSE(line.contains('\\'));
+}
+
+TEST(LinuxAdminCommands, TheStartTimeIsCheckedWhateverTheProcessIsNamed) {
+    // Names as prctl sets them: any bytes but NUL, at most 15. Each imitates the stat syntax
+    // or defeats reading by lines or by characters.
+    struct Case {
+        const char* name;
+        std::string processName;
+    };
+    const Case cases[] = {
+        {"newline", "a\nb"},
+        {"newline before the fields", "x\n) Z 1 2 3"},
+        {"only newlines", "\n\n\n"},
+        {"bytes that are not UTF-8", "\xff\xfe) S 1"},
+        {"a cut-off character", "ab\xc3"},
+        {"parentheses and blanks", ") ( ) 9 9 9 9"},
+        {"field-like words", "S 1 2 3 4 5 6 7"},
+        {"glob characters", "* ? [a] ${20}"},
+    };
+    const LinuxAdminCommands commands;
+    const LinuxProcessControl control;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess child({NAMED_SLEEPER, c.processName}, true);
+        ASSERT_EQ(child.readLine(5s), "ready");
+        const auto identity = control.identify(child.pid());
+        ASSERT_TRUE(identity.has_value());
+
+        ProcessIdentity later = *identity;
+        later.startTime += 1;
+        EXPECT_TRUE(exitedWith(runShell(commands.terminateProcess(later)), 0));
+        EXPECT_FALSE(child.waitExit(100ms).has_value()) << "signalled with another start time";
+
+        EXPECT_TRUE(exitedWith(runShell(commands.terminateProcess(*identity)), 0));
+        EXPECT_TRUE(killedBy(child.waitExit(5s), SIGTERM)) << "the recorded process was kept";
+    }
 }
 
 TEST(LinuxAdminCommands, StopSystemJobTakesOnlyPlainLabels) {

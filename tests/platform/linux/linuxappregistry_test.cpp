@@ -13,6 +13,30 @@ namespace {
 
 using testing::TempDir;
 
+TEST(UnescapeUnitName, DecodesOnlyBackslashXAndTwoHexDigits) {
+    struct Case {
+        const char* name;
+        QString unit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"dash", "my\\x2dapp", "my-app"},
+        {"upper-case digits", "my\\x2Dapp", "my-app"},
+        {"two bytes of one character", "caf\\xc3\\xa9", "café"},
+        {"minus sign", "a\\x-1", "a\\x-1"},
+        {"plus sign", "a\\x+f", "a\\x+f"},
+        {"blank", "a\\x 9", "a\\x 9"},
+        {"one digit before a NUL", QString("a\\x5") + QChar(0) + "b",
+         QString("a\\x5") + QChar(0) + "b"},
+        {"one digit at the end", "a\\x5", "a\\x5"},
+        {"not hex", "a\\xg0", "a\\xg0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unescapeUnitName(c.unit), c.expected);
+    }
+}
+
 TEST(AppIdsFromUnit, ReadTheDesktopConventionForScopesAndServices) {
     struct Case {
         const char* unit;
@@ -161,14 +185,15 @@ TEST(ResolveApps, GroupsProcessesIntoApplications) {
         QString id;
         std::optional<QString> name;
         ActivationPolicy policy;
+        std::optional<QString> bundle;
     };
     const QList<Expected> expected{
-        {500, "org.x.Shell", "Shell", ActivationPolicy::prohibited},
-        {600, "org.x.Auto", std::nullopt, ActivationPolicy::accessory},
-        {700, "org.x.Own", "Own", ActivationPolicy::prohibited},
-        {800, "org.x.Tray", "Tray", ActivationPolicy::accessory},
-        {900, "org.x.Term", "Terminal", ActivationPolicy::regular},
-        {950, "org.x.Term", "Terminal", ActivationPolicy::regular},
+        {500, "org.x.Shell", "Shell", ActivationPolicy::prohibited, std::nullopt},
+        {600, "org.x.Auto", std::nullopt, ActivationPolicy::accessory, "/opt/auto"},
+        {700, "org.x.Own", "Own", ActivationPolicy::prohibited, std::nullopt},
+        {800, "org.x.Tray", "Tray", ActivationPolicy::accessory, "/opt/tray"},
+        {900, "org.x.Term", "Terminal", ActivationPolicy::regular, "/opt/term"},
+        {950, "org.x.Term", "Terminal", ActivationPolicy::regular, "/opt/term"},
     };
     ASSERT_EQ(apps.size(), expected.size());
     for (qsizetype i = 0; i < apps.size(); ++i) {
@@ -178,12 +203,40 @@ TEST(ResolveApps, GroupsProcessesIntoApplications) {
         EXPECT_EQ(apps[i].localizedName, expected[i].name);
         EXPECT_EQ(apps[i].activationPolicy, expected[i].policy);
         EXPECT_FALSE(apps[i].terminated);
-        EXPECT_EQ(apps[i].bundlePath, catalog.byId(expected[i].id)->path);
+        EXPECT_EQ(apps[i].bundlePath, expected[i].bundle);
     }
     EXPECT_TRUE(apps[4].icon);
     EXPECT_FALSE(apps[3].icon);
     // Regular applications are offered whoever made them: only accessory ones are checked.
     EXPECT_FALSE(platformAsked.contains("/opt/term/term"));
+}
+
+TEST(InstallFolder, IsTheApplicationsOwnFolderNeverASharedOne) {
+    struct Case {
+        const char* name;
+        QString executable;
+        std::optional<QString> folder;
+    };
+    const Case cases[] = {
+        {"vendor and application", "/opt/google/chrome/chrome", "/opt/google/chrome"},
+        {"application folder alone", "/opt/zoom/zoom", "/opt/zoom"},
+        {"bin folder of its own", "/opt/vendor/app/bin/app", "/opt/vendor/app"},
+        {"below the home folder", "/home/ann/apps/editor/editor", "/home/ann/apps/editor"},
+        {"system path", "/usr/lib/firefox/firefox", std::nullopt},
+        {"program folder", "/usr/local/bin/tool", std::nullopt},
+        {"folder on the search path", "/srv/tools/tool", std::nullopt},
+        {"user's program folder", "/home/ann/.local/bin/tool", std::nullopt},
+        {"straight in a top-level folder", "/opt/tool", std::nullopt},
+        {"top-level bin folder", "/opt/bin/tool", std::nullopt},
+        {"home folder", "/home/ann/tool", std::nullopt},
+        {"home bin folder off the search path", "/home/ann/bin/tool", std::nullopt},
+        {"relative", "bin/tool", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(installFolder(c.executable, {"/srv/tools"}, "/home/ann"), c.folder);
+    }
 }
 
 TEST(ResolveApps, MatchesExecutablesOnceAnAppHasNoScope) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -19,6 +20,23 @@ using brisolo::testing::ChildProcess;
 using brisolo::testing::exitedWith;
 using brisolo::testing::killedBy;
 using brisolo::testing::waitFor;
+
+TEST(PrivateXServer, EndsWithoutLeavingItsSocket) {
+    QByteArray socket;
+    ino_t inode = 0;
+    {
+        brisolo::testing::PrivateXServer server;
+        if (!server.start()) GTEST_SKIP() << "no Xvfb";
+        socket = "/tmp/.X11-unix/X" + server.display().mid(1);
+        struct stat st {};
+        ASSERT_EQ(::stat(socket.constData(), &st), 0) << socket.constData();
+        inode = st.st_ino;
+    }
+    // A server of a test running beside this one may take the freed number at once: only
+    // our own socket must be gone.
+    struct stat st {};
+    EXPECT_TRUE(::stat(socket.constData(), &st) != 0 || st.st_ino != inode) << socket.constData();
+}
 
 // A private X server per test, so another test's window manager cannot interfere; with the
 // parameter true, openbox manages it.
