@@ -120,7 +120,7 @@ void Cleaner::setServiceSelected(int index, bool selected) {
 }
 
 void Cleaner::refresh() {
-    if (m_stage == Stage::idle) setNow(snapshot());
+    if (m_stage == Stage::Idle) setNow(snapshot());
 }
 
 void Cleaner::prepareExtreme() {
@@ -141,7 +141,7 @@ void Cleaner::prepareExtreme() {
             m_identities.insert(service.id, *identity);
     }
 
-    setStage(Stage::confirming);
+    setStage(Stage::Confirming);
 }
 
 bool Cleaner::hasSelection() const {
@@ -155,7 +155,7 @@ void Cleaner::start(bool extreme) {
     m_notes.clear();
     setNote(std::nullopt);
     setBefore(snapshot());
-    setStage(Stage::running);
+    setStage(Stage::Running);
     setProgress(0.0);
     Plan plan = makePlan(extreme, m_targets, m_services, *m_before,
                          !m_platform.appControl.shellApps().isEmpty());
@@ -166,7 +166,7 @@ void Cleaner::start(bool extreme) {
 }
 
 void Cleaner::reset() {
-    setStage(Stage::idle);
+    setStage(Stage::Idle);
     setBefore(std::nullopt);
     setAfter(std::nullopt);
     setNote(std::nullopt);
@@ -177,11 +177,11 @@ void Cleaner::reset() {
 }
 
 void Cleaner::cancelConfirmation() {
-    setStage(Stage::idle);
+    setStage(Stage::Idle);
 }
 
 void Cleaner::dismissConfirmation() {
-    if (m_stage == Stage::confirming) setStage(Stage::idle);
+    if (m_stage == Stage::Confirming) setStage(Stage::Idle);
 }
 
 void Cleaner::startTicker() {
@@ -274,7 +274,7 @@ void Cleaner::finish(const QList<ServiceTarget>& selectedServices,
     m_identities.clear();
     setAfter(snapshot());
     setNow(*m_after);
-    setStage(Stage::done);
+    setStage(Stage::Done);
 }
 
 }  // namespace brisolo
