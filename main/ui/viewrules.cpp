@@ -44,11 +44,17 @@ uint64_t freedAmount(const std::optional<MemSnapshot>& before,
 QString selectionSummary(const QList<AppTarget>& targets, const QList<ServiceTarget>& services) {
     int64_t count = 0;
     uint64_t bytes = 0;
-    // Wraps like the unsigned sum it is; 2^64 bytes is beyond any machine.
+    // Stops at the largest count instead of wrapping round to a small one.
+    const auto add = [&](uint64_t more) {
+        ++count;
+        bytes = more > std::numeric_limits<uint64_t>::max() - bytes
+                    ? std::numeric_limits<uint64_t>::max()
+                    : bytes + more;
+    };
     for (const AppTarget& t : targets)
-        if (t.selected) ++count, bytes += t.bytes;
+        if (t.selected) add(t.bytes);
     for (const ServiceTarget& s : services)
-        if (s.selected) ++count, bytes += s.bytes;
+        if (s.selected) add(s.bytes);
     return QStringLiteral("%1 ausgewählt · ").arg(count) + brisolo::formatBytes(bytes, 1);
 }
 
