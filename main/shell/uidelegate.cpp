@@ -93,8 +93,8 @@ void UIDelegate::placeWindow() {
     if (const QScreen* screen =
             m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        m_window->setPosition(area.center() -
-                              QPoint(m_window->width() / 2, m_window->height() / 2));
+        m_window->setPosition(area.x() + (area.width() - m_window->width()) / 2,
+                              area.y() + (area.height() - m_window->height()) / 2);
     }
 }
 
