@@ -390,3 +390,64 @@ TEST(Fonts, DigitsOfChangingFiguresHaveEqualWidths) {
 
 }  // namespace
 }  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+// The whole window as the host loads it, with the sheet as its child window.
+class MainViewTest : public ViewTest {
+protected:
+    QQuickWindow* main = nullptr;
+    QQuickWindow* sheetWindow = nullptr;
+    std::unique_ptr<QObject> root;
+
+    void SetUp() override {
+        QQmlComponent component(&engine, mainViewUrl());
+        root.reset(component.createWithInitialProperties(
+            {{"cleaner", QVariant::fromValue(cleaner.get())},
+             {"sheetModel", QVariant::fromValue(sheet)}}));
+        main = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(main, nullptr) << component.errorString().toStdString();
+        sheetWindow = main->findChild<QQuickWindow*>("sheetWindow");
+        ASSERT_NE(sheetWindow, nullptr);
+        main->setPosition(300, 40);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    }
+    void TearDown() override { root.reset(); }
+};
+
+TEST_F(MainViewTest, SheetIsAChildWindowCentredBelowTheTop) {
+    EXPECT_FALSE(sheetWindow->isVisible());
+    EXPECT_EQ(main->size(), QSize(400, 520));
+    EXPECT_EQ(main->minimumSize(), main->maximumSize()) << "not resizable";
+    EXPECT_TRUE(main->flags() & Qt::FramelessWindowHint);
+    cleaner->setServices({service(20, "backup", 500 * kMiB)});
+    cleaner->setStage(Cleaner::Stage::Confirming);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
+    EXPECT_EQ(sheetWindow->transientParent(), main);
+    EXPECT_EQ(sheetWindow->modality(), Qt::WindowModal);
+    EXPECT_EQ(sheetWindow->width(), 470);
+    EXPECT_EQ(sheetWindow->x(), 300 - 35);
+    EXPECT_GE(sheetWindow->y(), 40);
+    EXPECT_GT(sheetWindow->height(), 320 + 100) << "list, header and bottom bar";
+}
+
+TEST_F(MainViewTest, ClosingTheSheetIsADismissalOnlyFromConfirming) {
+    cleaner->setStage(Cleaner::Stage::Confirming);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
+    sheetWindow->close();  // what the window manager's close does
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);
+    EXPECT_FALSE(sheetWindow->isVisible());
+
+    // Shown again by the next confirmation; a close after the run began leaves it running.
+    cleaner->setStage(Cleaner::Stage::Confirming);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
+    cleaner->start(true);
+    EXPECT_FALSE(sheetWindow->isVisible());
+    cleaner->dismissConfirmation();
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
+}
+
+}  // namespace
+}  // namespace brisolo::testing

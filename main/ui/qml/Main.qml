@@ -32,7 +32,8 @@ Window {
         objectName: "sheetWindow"
         transientParent: root
         modality: Qt.WindowModal
-        flags: Qt.Dialog
+        // Drawn as a sheet of the window, without a title bar of its own.
+        flags: Qt.Dialog | Qt.FramelessWindowHint
         title: "Extrem-Modus"
         readonly property int sheetHeight: sheetContent.item ? sheetContent.item.implicitHeight : 520
         width: 470
@@ -49,6 +50,13 @@ Window {
         onVisibleChanged: if (!visible) root.requestActivate()
         onClosing: root.cleaner.dismissConfirmation()
 
+        Rectangle {
+            anchors.fill: parent
+            z: 1
+            color: "transparent"
+            border.width: 1
+            border.color: Colors.alpha(Colors.primary, 0.25)
+        }
         Loader {
             id: sheetContent
             active: sheetWindow.visible
