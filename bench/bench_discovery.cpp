@@ -16,12 +16,9 @@
 #include "discovery/apptargets.h"
 #include "discovery/servicetargets.h"
 #include "memory/memory.h"
-#include "platform/linux/linuxappregistry.h"
-#include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/packageorigin.h"
 #include "platform/linux/posixtoolrunner.h"
-#include "platform/linux/systemdservices.h"
-#include "platform/platform.h"
+#include "platform/linux/systemplatform.h"
 
 extern char** environ;
 
@@ -76,42 +73,11 @@ Sleepers& sleepers() {
     return s;
 }
 
-// Stand-ins only for what the scans never call.
-class Unused final : public KernelMemory,
-                     public ProcessControl,
-                     public AppControl,
-                     public PrivilegedRunner,
-                     public AdminCommands,
-                     public Clock {
-public:
-    uint64_t physicalMemory() const override { return 0; }
-    KernelReading read() const override { return {}; }
-    std::optional<ProcessIdentity> identify(int32_t) const override { return std::nullopt; }
-    bool signal(const ProcessIdentity&, int) const override { return false; }
-    bool isRunning(const ProcessIdentity&) const override { return false; }
-    void terminate(const ProcessIdentity&) const override {}
-    void forceTerminate(const ProcessIdentity&) const override {}
-    QStringList shellApps() const override { return {}; }
-    bool run(const QString&) const override { return false; }
-    QString stopSystemJob(const QString&) const override { return {}; }
-    QString terminateProcess(const ProcessIdentity&) const override { return {}; }
-    QString flushCache() const override { return {}; }
-    TimePoint now() const override { return {}; }
-    QCoro::Task<> sleep(std::chrono::milliseconds) const override { co_return; }
-};
-
+// This machine's services, with every tool call of the scans counted.
 struct RealBackends {
     CountingToolRunner tools;
-    linux_backend::LinuxProcessInfo processes;
-    linux_backend::PackageOrigin origin;
-    linux_backend::SystemdServiceManager services{tools};
-    linux_backend::LinuxAppRegistry apps{origin};
-    Unused unused;
-
-    Platform platform() const {
-        return {unused, tools,  processes, apps,   services, origin,
-                unused, unused, unused,    unused, unused};
-    }
+    SystemPlatform system{tools};
+    const Platform& platform() const { return system.platform(); }
 };
 
 RealBackends& backends() {
@@ -134,8 +100,8 @@ void BM_ProcessTable(benchmark::State& state) {
 void BM_PrepareExtremeScans(benchmark::State& state) {
     sleepers().resize(static_cast<size_t>(state.range(0)));
     RealBackends& real = backends();
-    const Platform platform = real.platform();
-    real.origin.verdict(
+    const Platform& platform = real.platform();
+    platform.origin.verdict(
         QString::fromStdString(g_self));  // the package index is built once, up front
     size_t rows = 0, apps = 0, services = 0;
     const int64_t runsBefore = real.tools.runs;

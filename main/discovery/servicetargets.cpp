@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "discovery/apptargets.h"
-#include "discovery/origin.h"
 #include "memory/memory.h"
 #include "platform/platform.h"
 
@@ -57,61 +56,105 @@ QString displayName(const QString& path) {
     return base.mid(base.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform) {
-    // One reading of the application list serves both the tree and the bundles, so both
-    // describe the same moment.
-    const QList<RunningApp> apps = platform.apps.runningApps();
-    const QSet<int32_t> tree = treeOf(rows, pidsOf(apps));
-    const QHash<int32_t, QString> jobs = platform.services.jobs();
-    QHash<QString, QString> labelOfProgram;
-    const QHash<QString, QString> programs = platform.services.programs();
-    for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
-        // Any label would do; the smallest keeps the choice the same from scan to scan.
-        const auto known = labelOfProgram.constFind(it.value());
-        if (known == labelOfProgram.cend() || it.key() < *known)
-            labelOfProgram.insert(it.value(), it.key());
-    }
-    const int32_t ownPid = platform.processes.ownPid();
-    const uint32_t ownUid = platform.processes.ownUid();
-    QSet<QString> bundles;
-    for (const RunningApp& app : apps) {
-        if (app.bundlePath) bundles.insert(*app.bundlePath);
-    }
+namespace {
 
+// One reading of each list the filters and the naming need, so that all of them describe
+// the same moment.
+struct ScanState {
+    QSet<int32_t> appTree;
+    QSet<QString> appBundles;
+    QHash<int32_t, QString> userJobs;
+    QHash<QString, QString> labelOfProgram;
+    int32_t ownPid = 0;
+    uint32_t ownUid = 0;
+};
+
+// Program path -> job label; where several jobs run one program, the smallest label, which
+// keeps the choice the same from scan to scan.
+QHash<QString, QString> labelsByProgram(const QHash<QString, QString>& programs) {
+    QHash<QString, QString> labels;
+    for (auto it = programs.cbegin(); it != programs.cend(); ++it) {
+        const auto known = labels.constFind(it.value());
+        if (known == labels.cend() || it.key() < *known) labels.insert(it.value(), it.key());
+    }
+    return labels;
+}
+
+ScanState readScanState(const ProcessTable& rows, const Platform& platform) {
+    ScanState state;
+    // One reading of the application list serves both the tree and the bundles.
+    const QList<RunningApp> apps = platform.apps.runningApps();
+    state.appTree = treeOf(rows, pidsOf(apps));
+    for (const RunningApp& app : apps)
+        if (app.bundlePath) state.appBundles.insert(*app.bundlePath);
+    state.userJobs = platform.services.jobs();
+    state.labelOfProgram = labelsByProgram(platform.services.programs());
+    state.ownPid = platform.processes.ownPid();
+    state.ownUid = platform.processes.ownUid();
+    return state;
+}
+
+// The first hundred pids belong to the init process, the kernel's threads and what the
+// system starts at boot: never a vendor's background service, and ending one of them could
+// take the whole system down.
+constexpr int32_t kFirstOfferablePid = 101;
+
+// The executable of a row that may be offered, or absent when a filter holds it back.
+// Cheapest tests first; the origin verdict may read the disk, the uid test comes last.
+std::optional<QString> offerablePath(const ProcRow& row, const ScanState& state,
+                                     const Platform& platform) {
+    if (row.pid < kFirstOfferablePid || row.pid == state.ownPid) return std::nullopt;
+    if (state.appTree.contains(row.pid)) return std::nullopt;  // an application's own helpers
+    if (row.rss == 0) return std::nullopt;
+    std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
+    if (!path) return std::nullopt;
+    if (const std::optional<QString> bundle = bundlePath(*path);
+        bundle && state.appBundles.contains(*bundle)) {
+        return std::nullopt;
+    }
+    if (isSystemPath(platform.origin, *path)) return std::nullopt;
+    if (row.uid != state.ownUid && row.uid != 0) return std::nullopt;
+    return path;
+}
+
+// A user job by its pid, else a system job by its program, else loose.
+ServiceKind kindOf(int32_t pid, const QString& path, const ScanState& state) {
+    if (const auto job = state.userJobs.constFind(pid); job != state.userJobs.cend())
+        return ServiceKind::userAgent(*job);
+    if (const auto label = state.labelOfProgram.constFind(path);
+        label != state.labelOfProgram.cend())
+        return ServiceKind::systemDaemon(*label);
+    return ServiceKind::loose();
+}
+
+// The executable's name with the label as detail; an interpreter says too little, so a job
+// run by one is named after its label instead.
+void nameService(ServiceTarget& service, const QString& path) {
+    const QString executable = displayName(path);
+    if (service.kind.kind == ServiceKind::Case::loose) {
+        service.name = executable;
+        service.detail = path;
+    } else if (interpreterNames().contains(executable)) {
+        service.name = service.kind.label;
+        service.detail = path;
+    } else {
+        service.name = executable;
+        service.detail = service.kind.label;
+    }
+}
+
+}  // namespace
+
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform) {
+    const ScanState state = readScanState(rows, platform);
     QList<ServiceTarget> services;
     for (const ProcRow& row : rows) {
-        // Cheapest tests first; the origin verdict may read the disk, the uid test comes last.
-        if (row.pid < 101 || row.pid == ownPid) continue;
-        if (tree.contains(row.pid)) continue;
-        if (row.rss == 0) continue;
-        const std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
+        const std::optional<QString> path = offerablePath(row, state, platform);
         if (!path) continue;
-        if (const std::optional<QString> bundle = bundlePath(*path);
-            bundle && bundles.contains(*bundle)) {
-            continue;
-        }
-        if (isSystemPath(platform.origin, *path)) continue;
-        if (row.uid != ownUid && row.uid != 0) continue;
-
         ServiceTarget service;
         service.id = row.pid;
-        if (const auto job = jobs.constFind(row.pid); job != jobs.cend()) {
-            service.kind = ServiceKind::userAgent(*job);
-        } else if (const auto label = labelOfProgram.constFind(*path);
-                   label != labelOfProgram.cend()) {
-            service.kind = ServiceKind::systemDaemon(*label);
-        }
-        const QString executable = displayName(*path);
-        if (service.kind.kind == ServiceKind::Case::loose) {
-            service.name = executable;
-            service.detail = *path;
-        } else if (interpreterNames().contains(executable)) {
-            service.name = service.kind.label;
-            service.detail = *path;
-        } else {
-            service.name = executable;
-            service.detail = service.kind.label;
-        }
+        service.kind = kindOf(row.pid, *path, state);
+        nameService(service, *path);
         service.isRoot = row.uid == 0;
         service.bytes = row.rss;
         service.selected = true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/timings.h"
 #include "memory/memory.h"
 
 namespace brisolo {
@@ -152,6 +153,7 @@ bool Cleaner::hasSelection() const {
 }
 
 void Cleaner::start(bool extreme) {
+    if (m_stage != Stage::Idle && m_stage != Stage::Confirming) return;
     m_notes.clear();
     setNote(std::nullopt);
     setBefore(snapshot());
@@ -197,29 +199,34 @@ QCoro::Task<> Cleaner::tick(quint64 generation) {
             std::chrono::duration<double>(m_deadline - m_platform.clock.now()).count();
         const double seconds = std::ceil(left);
         setEta(seconds < 1.0 ? 0 : static_cast<qint64>(seconds));
-        co_await m_platform.clock.sleep(200ms);
+        co_await m_platform.clock.sleep(timings::etaTick);
         if (!self) co_return;
     }
 }
 
 QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
     QPointer<Cleaner> self(this);
+    const ExecutorContext context{m_platform, std::move(identities), QPointer<const QObject>(this)};
     double doneEstimate = 0.0;
     QList<ServiceTarget> stopped = plan.selectedServices;
     for (const PlanItem& item : std::as_const(plan.items)) {
         setStepText(item.label);
         switch (item.step.kind) {
-            case Step::Case::quitApps:
-                co_await quitApps(item.step.apps, identities);
+            case Step::Case::quitApps: {
+                const QStringList forced = co_await quitApps(context, item.step.apps);
+                if (!self) co_return;
+                if (!forced.isEmpty())
+                    m_notes << QStringLiteral("Hart beendet: ") + forced.join(QStringLiteral(", "));
                 break;
+            }
             case Step::Case::stopServices:
-                co_await stopServices(item.step.services, identities);
+                co_await stopServices(context, item.step.services);
                 break;
             case Step::Case::restartShell:
-                co_await restartShell();
+                co_await restartShell(context);
                 break;
             case Step::Case::privileged: {
-                const bool ok = co_await privileged(item.step.services, identities);
+                const bool ok = co_await runPrivileged(context, item.step.services);
                 if (!self) co_return;
                 if (!ok) {
                     m_notes << (plan.rootServices.isEmpty()
@@ -233,7 +240,7 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
                 break;
             }
             case Step::Case::measure:
-                co_await m_platform.clock.sleep(2s);
+                co_await m_platform.clock.sleep(timings::measurePause);
                 break;
         }
         if (!self) co_return;

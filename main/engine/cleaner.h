@@ -12,6 +12,7 @@
 
 #include "discovery/apptargets.h"
 #include "discovery/servicetargets.h"
+#include "engine/executors.h"
 #include "engine/memreading.h"
 #include "engine/plan.h"
 #include "engine/targetentries.h"
@@ -40,7 +41,7 @@ public:
     enum class Stage { Idle, Confirming, Running, Done };
     Q_ENUM(Stage)
 
-    using Identities = QHash<int32_t, ProcessIdentity>;
+    using Identities = brisolo::Identities;
 
     // Takes the first reading; `platform`'s services must outlive the Cleaner and the
     // administrator script of any run it started.
@@ -93,7 +94,8 @@ public:
     // True when any application, or else any service, is selected.
     Q_INVOKABLE bool hasSelection() const;
 
-    // Begins a run in the given mode and returns once its task has been launched.
+    // Begins a run in the given mode and returns once its task has been launched; only from
+    // idle or confirming, so a second start while one runs does nothing.
     Q_INVOKABLE void start(bool extreme);
 
     // Back to idle after a finished run, with a fresh reading.
@@ -122,12 +124,6 @@ private:
     QCoro::Task<> tick(quint64 generation);
     QCoro::Task<> run(Plan plan, Identities identities);
     void finish(const QList<ServiceTarget>& selectedServices, const QList<ServiceTarget>& stopped);
-
-    // The executors; each leaves `this` alone once it has been destroyed.
-    QCoro::Task<> quitApps(QList<AppTarget> apps, Identities identities);
-    QCoro::Task<> stopServices(QList<ServiceTarget> services, Identities identities);
-    QCoro::Task<> restartShell();
-    QCoro::Task<bool> privileged(QList<ServiceTarget> services, Identities identities);
 
     MemSnapshot snapshot() const;
 

@@ -1,29 +1,20 @@
 #include "engine/executors.h"
 
-#include <QPointer>
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <csignal>
 
-#include "engine/cleaner.h"
-#include "memory/memory.h"
+#include "engine/privileged.h"
+#include "engine/timings.h"
+#include "platform/safelabel.h"
+#include "platform/toolrunner.h"
 
 namespace brisolo {
 
-using namespace std::chrono_literals;
-
-bool isSafeLabel(const QString& label) {
-    // A character loop rather than the pattern: "$" would also match before a final line feed.
-    if (label.isEmpty() || label.front() == QLatin1Char('-')) return false;
-    return std::all_of(label.cbegin(), label.cend(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-               u == '.' || u == '_' || u == '-';
-    });
-}
-
-QCoro::Task<> Cleaner::quitApps(QList<AppTarget> apps, Identities identities) {
-    QPointer<Cleaner> self(this);
-    const AppControl& control = m_platform.appControl;
-    const Clock& clock = m_platform.clock;
+QCoro::Task<QStringList> quitApps(ExecutorContext context, QList<AppTarget> apps) {
+    const AppControl& control = context.platform.appControl;
+    const Identities& identities = context.identities;
 
     // An application without a recorded identity had ended before the sheet opened.
     const auto stillRunning = [&](const AppTarget& app) {
@@ -35,44 +26,38 @@ QCoro::Task<> Cleaner::quitApps(QList<AppTarget> apps, Identities identities) {
         if (const auto it = identities.constFind(app.id); it != identities.cend())
             control.terminate(*it);
 
-    int polls = 0;
-    co_await clock.sleep(250ms);
-    if (!self) co_return;
-    for (;;) {
-        if (std::none_of(apps.cbegin(), apps.cend(), stillRunning)) co_return;
-        if (polls < 31) {
-            ++polls;
-            co_await clock.sleep(250ms);
-            if (!self) co_return;
-            continue;
-        }
-        QStringList forced;
-        for (const AppTarget& app : std::as_const(apps)) {
-            if (!stillRunning(app)) continue;
-            control.forceTerminate(identities.value(app.id));
-            forced << app.name;
-        }
-        if (!forced.isEmpty())
-            m_notes << QStringLiteral("Hart beendet: ") + forced.join(QStringLiteral(", "));
-        co_return;
+    for (auto waited = std::chrono::milliseconds::zero();;) {
+        co_await context.platform.clock.sleep(timings::quitPoll);
+        waited += timings::quitPoll;
+        if (!context.ownerAlive()) co_return {};
+        if (std::none_of(apps.cbegin(), apps.cend(), stillRunning)) co_return {};
+        if (waited >= timings::quitGrace) break;
     }
+
+    QStringList forced;
+    for (const AppTarget& app : std::as_const(apps)) {
+        if (!stillRunning(app)) continue;
+        control.forceTerminate(identities.value(app.id));
+        forced << app.name;
+    }
+    co_return forced;
 }
 
-QCoro::Task<> Cleaner::stopServices(QList<ServiceTarget> services, Identities identities) {
-    QPointer<Cleaner> self(this);
-    const ProcessControl& control = m_platform.control;
-    const uint32_t uid = m_platform.processes.ownUid();
+QCoro::Task<> stopServices(ExecutorContext context, QList<ServiceTarget> services) {
+    const ProcessControl& control = context.platform.control;
+    const Identities& identities = context.identities;
+    const uint32_t uid = context.platform.processes.ownUid();
 
     for (const ServiceTarget& service : std::as_const(services)) {
         if (service.kind.kind == ServiceKind::Case::userAgent && isSafeLabel(service.kind.label)) {
-            m_platform.services.stopUserJob(uid, service.kind.label);
+            context.platform.services.stopUserJob(uid, service.kind.label);
         } else if (const auto it = identities.constFind(service.id); it != identities.cend()) {
             control.signal(*it, SIGTERM);
         }
     }
 
-    co_await m_platform.clock.sleep(2s);
-    if (!self) co_return;
+    co_await context.platform.clock.sleep(timings::stopGrace);
+    if (!context.ownerAlive()) co_return;
 
     // The signal-0 probe and the kill both go only to the process the scan saw.
     for (const ServiceTarget& service : std::as_const(services)) {
@@ -81,12 +66,28 @@ QCoro::Task<> Cleaner::stopServices(QList<ServiceTarget> services, Identities id
     }
 }
 
-QCoro::Task<> Cleaner::restartShell() {
-    const QStringList shell = m_platform.appControl.shellApps();
+QCoro::Task<> restartShell(ExecutorContext context) {
+    const QStringList shell = context.platform.appControl.shellApps();
     // Never planned without shell programs; a killall without names would be an error anyway.
     if (!shell.isEmpty())
-        Memory::runTool(m_platform.tools, QStringLiteral("/usr/bin/killall"), shell);
-    co_await m_platform.clock.sleep(2500ms);
+        runTool(context.platform.tools, QStringLiteral("/usr/bin/killall"), shell);
+    co_await context.platform.clock.sleep(timings::shellRestart);
+}
+
+QCoro::Task<bool> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
+    const QString script = privilegedScript(services, context.identities, context.platform.admin);
+    const PrivilegedRunner* runner = &context.platform.privileged;
+    // The runner blocks while the password dialog is open, so it waits on a pool thread;
+    // the future resumes this coroutine once, on the main thread, from every outcome.
+    QFuture<bool> done = QtConcurrent::run([runner, script]() noexcept {
+        try {
+            return runner->run(script);
+        } catch (...) {
+            return false;
+        }
+    });
+    // Nothing of the context is touched after the wait: the caller checks its owner.
+    co_return co_await done;
 }
 
 }  // namespace brisolo

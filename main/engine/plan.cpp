@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include "engine/timings.h"
+
 namespace brisolo {
+
+namespace {
+
+double seconds(timings::Seconds value) {
+    return value.count();
+}
+
+}  // namespace
 
 Plan makePlan(bool extreme, const QList<AppTarget>& targets, const QList<ServiceTarget>& services,
               const MemSnapshot& before, bool restartsShell) {
@@ -24,24 +34,33 @@ Plan makePlan(bool extreme, const QList<AppTarget>& targets, const QList<Service
 
     if (!apps.isEmpty()) {
         const auto n = apps.size();
-        plan.items << PlanItem{QString::number(n) + QStringLiteral(" Apps werden beendet"),
-                               std::max(0.7 * static_cast<double>(n), 2.0), Step::quitApps(apps)};
+        plan.items << PlanItem{
+            QString::number(n) + QStringLiteral(" Apps werden beendet"),
+            std::max(seconds(timings::quitEstimatePerApp) * static_cast<double>(n),
+                     seconds(timings::quitEstimateMinimum)),
+            Step::quitApps(apps)};
     }
     if (!userServices.isEmpty()) {
         const auto n = userServices.size();
-        plan.items << PlanItem{QString::number(n) + QStringLiteral(" Dienste werden gestoppt"),
-                               std::max(0.4 * static_cast<double>(n), 1.5),
-                               Step::stopServices(userServices)};
+        plan.items << PlanItem{
+            QString::number(n) + QStringLiteral(" Dienste werden gestoppt"),
+            std::max(seconds(timings::stopEstimatePerService) * static_cast<double>(n),
+                     seconds(timings::stopEstimateMinimum)),
+            Step::stopServices(userServices)};
     }
     if (extreme && restartsShell)
-        plan.items << PlanItem{QStringLiteral("Finder und Dock werden neu gestartet"), 2.5,
-                               Step::restartShell()};
-    plan.items << PlanItem{
-        plan.rootServices.isEmpty() ? QStringLiteral("Dateicache wird geleert")
-                                    : QStringLiteral("Systemdienste und Dateicache werden geleert"),
-        (cacheGiB * 3.5 + 4.0) + 0.5 * static_cast<double>(plan.rootServices.size()),
-        Step::privileged(plan.rootServices)};
-    plan.items << PlanItem{QStringLiteral("Speicher wird neu gemessen"), 2.0, Step::measure()};
+        plan.items << PlanItem{QStringLiteral("Finder und Dock werden neu gestartet"),
+                               seconds(timings::shellRestart), Step::restartShell()};
+    plan.items << PlanItem{plan.rootServices.isEmpty()
+                               ? QStringLiteral("Dateicache wird geleert")
+                               : QStringLiteral("Systemdienste und Dateicache werden geleert"),
+                           (cacheGiB * seconds(timings::privilegedEstimatePerCacheGiB) +
+                            seconds(timings::privilegedEstimateBase)) +
+                               seconds(timings::privilegedEstimatePerService) *
+                                   static_cast<double>(plan.rootServices.size()),
+                           Step::privileged(plan.rootServices)};
+    plan.items << PlanItem{QStringLiteral("Speicher wird neu gemessen"),
+                           seconds(timings::measurePause), Step::measure()};
 
     // The run adds the same numbers in the same order, so it ends at exactly 1.
     for (const PlanItem& item : plan.items) plan.totalEstimate += item.estimate;

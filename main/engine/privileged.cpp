@@ -1,11 +1,7 @@
 #include "engine/privileged.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include "engine/cleaner.h"
-#include "engine/executors.h"
 #include "platform/privilegedrunner.h"
+#include "platform/safelabel.h"
 
 namespace brisolo {
 
@@ -25,22 +21,6 @@ QString privilegedScript(const QList<ServiceTarget>& services,
     }
     commands << admin.flushCache();
     return commands.join(QStringLiteral(" ; "));
-}
-
-QCoro::Task<bool> Cleaner::privileged(QList<ServiceTarget> services, Identities identities) {
-    const QString script = privilegedScript(services, identities, m_platform.admin);
-    const PrivilegedRunner* runner = &m_platform.privileged;
-    // The runner blocks while the password dialog is open, so it waits on a pool thread;
-    // the future resumes this coroutine once, on the main thread, from every outcome.
-    QFuture<bool> done = QtConcurrent::run([runner, script]() noexcept {
-        try {
-            return runner->run(script);
-        } catch (...) {
-            return false;
-        }
-    });
-    // Nothing of `this` is touched after the wait: the caller checks that it still lives.
-    co_return co_await done;
 }
 
 }  // namespace brisolo

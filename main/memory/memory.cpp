@@ -1,7 +1,5 @@
 #include "memory/memory.h"
 
-#include <QStringDecoder>
-
 #include "platform/kernelmemory.h"
 #include "platform/processinfo.h"
 #include "platform/toolrunner.h"
@@ -23,16 +21,6 @@ MemSnapshot snapshot(const KernelMemory& kernel) {
     s.swapUsed = reading.swapUsed.value_or(0);
     s.pressure = reading.pressure.value_or(1);
     return s;
-}
-
-QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments) {
-    const std::optional<QByteArray> output = tools.run(path, arguments);
-    if (!output) return {};
-    QStringDecoder decoder(QStringConverter::Utf8);
-    QString text = decoder(*output);
-    // Output that is not UTF-8 as a whole is no output at all.
-    if (decoder.hasError()) return {};
-    return text;
 }
 
 ProcessTable processTable(const ToolRunner& tools) {

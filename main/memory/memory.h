@@ -19,10 +19,6 @@ namespace Memory {
 // A fresh reading; never fails: unreadable counters leave only `total`.
 MemSnapshot snapshot(const KernelMemory& kernel);
 
-// Runs a tool and returns its standard output; empty text when it could not run or its
-// output is not valid UTF-8.
-QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments);
-
 // Every process with parent, resident size and owner, in the order `ps` printed them.
 ProcessTable processTable(const ToolRunner& tools);
 

@@ -18,4 +18,8 @@ public:
                                           const QStringList& arguments) const = 0;
 };
 
+// Runs a tool and returns its standard output as text; empty when it could not run or its
+// output is not valid UTF-8.
+QString runTool(const ToolRunner& tools, const QString& path, const QStringList& arguments);
+
 }  // namespace brisolo

@@ -4,7 +4,7 @@
 #include "memory/formatbytes.h"
 #include "memory/memory.h"
 #include "shell/processes.h"
-#include "shell/systemplatform.h"
+#include "platform/linux/systemplatform.h"
 
 namespace brisolo {
 

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "shell/processes.h"
-#include "shell/systemplatform.h"
+#include "platform/linux/systemplatform.h"
 #include "shell/uidelegate.h"
 Q_IMPORT_QML_PLUGIN(BrisoloViewsPlugin)
 

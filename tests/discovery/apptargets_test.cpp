@@ -10,6 +10,8 @@ namespace brisolo {
 namespace {
 
 using testing::FakePlatform;
+using testing::kOwnPid;
+using testing::kOwnUid;
 
 RunningApp app(int32_t pid, const char* bundleID,
                ActivationPolicy policy = ActivationPolicy::regular) {
@@ -46,7 +48,7 @@ TEST(ScanApps, FiltersByIdentityStateAndPolicy) {
         {"finder differs by case", app(600, "com.apple.Finder"), true},
         {"no bundle id", app(600, nullptr), false},
         {"our own bundle id", app(600, "org.brisolo.Brisolo"), false},
-        {"our own pid", app(4242, "org.example.Me"), false},
+        {"our own pid", app(kOwnPid, "org.example.Me"), false},
         {"terminated", terminated, false},
     };
     for (const Case& c : cases) {
@@ -73,7 +75,7 @@ TEST(ScanApps, FillsTheRecordAndNamesUnnamedAppsByBundleId) {
     unnamed.icon = icon;
     fake.apps.apps = {unnamed};
     const QList<AppTarget> targets =
-        scanApps({{700, 1, 4096, 501}, {701, 700, 1024, 501}}, fake.platform());
+        scanApps({{700, 1, 4096, kOwnUid}, {701, 700, 1024, kOwnUid}}, fake.platform());
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].name, "org.example.Unnamed");
     EXPECT_EQ(targets[0].bundleID, "org.example.Unnamed");
@@ -86,14 +88,15 @@ TEST(ScanApps, FillsTheRecordAndNamesUnnamedAppsByBundleId) {
 TEST(ScanApps, SortsLargestFirstKeepingPlatformOrderOnTies) {
     FakePlatform fake;
     fake.apps.apps = {app(610, "a"), app(620, "b"), app(630, "c"), app(640, "d")};
-    const ProcessTable rows{{610, 1, 100, 501}, {620, 1, 300, 501}, {630, 1, 100, 501}};
+    const ProcessTable rows{{610, 1, 100, kOwnUid}, {620, 1, 300, kOwnUid}, {630, 1, 100, kOwnUid}};
     EXPECT_EQ(ids(scanApps(rows, fake.platform())), (QList<int32_t>{620, 610, 630, 640}));
 }
 
 TEST(ScanApps, ChildrenOfDroppedAppsAppearNowhere) {
     FakePlatform fake;
     fake.apps.apps = {app(600, "com.apple.finder"), app(700, "org.example.Editor")};
-    const ProcessTable rows{{600, 1, 100, 501}, {601, 600, 5000, 501}, {700, 1, 200, 501}};
+    const ProcessTable rows{
+        {600, 1, 100, kOwnUid}, {601, 600, 5000, kOwnUid}, {700, 1, 200, kOwnUid}};
     const QList<AppTarget> targets = scanApps(rows, fake.platform());
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].bytes, 200u);
@@ -108,8 +111,8 @@ TEST(AppMemory, CreditsTheNearestApplicationOnTheChain) {
     };
     // A chain 1000 <- 1001 <- ... : row 1000+k is k steps below the application 1000.
     const auto chain = [](int length) {
-        ProcessTable rows{{1000, 1, 1, 501}};
-        for (int k = 1; k < length; ++k) rows.push_back({1000 + k, 1000 + k - 1, 0, 501});
+        ProcessTable rows{{1000, 1, 1, kOwnUid}};
+        for (int k = 1; k < length; ++k) rows.push_back({1000 + k, 1000 + k - 1, 0, kOwnUid});
         rows.back().rss = 10;
         return rows;
     };

@@ -1,4 +1,4 @@
-#include "discovery/launchd.h"
+#include "platform/macos/launchd.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -9,7 +9,7 @@
 #include "support/fakes.h"
 #include "support/tempdir.h"
 
-namespace brisolo {
+namespace brisolo::macos_backend {
 namespace {
 
 using testing::FakeToolRunner;
@@ -157,4 +157,4 @@ TEST(LaunchdServiceManager, WithoutLaunchctlThereAreNoJobs) {
 }
 
 }  // namespace
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend

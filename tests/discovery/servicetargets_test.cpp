@@ -8,8 +8,8 @@ namespace brisolo {
 namespace {
 
 using testing::FakePlatform;
-
-constexpr uint32_t kOwnUid = 501;
+using testing::kOwnPid;
+using testing::kOwnUid;
 
 RunningApp runningApp(int32_t pid, std::optional<QString> bundle = std::nullopt) {
     RunningApp app;
@@ -18,7 +18,7 @@ RunningApp runningApp(int32_t pid, std::optional<QString> bundle = std::nullopt)
     return app;
 }
 
-// A platform where pid N runs `exe` and the user is 501.
+// A platform where pid N runs `exe` as our own user unless told otherwise.
 struct Scene {
     FakePlatform fake;
     ProcessTable rows;
@@ -39,59 +39,95 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
         bool listed;
     };
     const Case cases[] = {
-        {"plain foreign process", [](Scene& s) { s.process(500, "/opt/vendor/agent"); }, 500, true},
-        {"pid 100", [](Scene& s) { s.process(100, "/opt/vendor/agent"); }, 100, false},
-        {"pid 101", [](Scene& s) { s.process(101, "/opt/vendor/agent"); }, 101, true},
-        {"our own pid", [](Scene& s) { s.process(4242, "/opt/vendor/agent"); }, 4242, false},
-        {"no resident memory", [](Scene& s) { s.process(500, "/opt/vendor/agent", 0); }, 500,
-         false},
-        {"exited before the lookup", [](Scene& s) { s.process(500, ""); }, 500, false},
-        {"system path", [](Scene& s) { s.process(500, "/usr/libexec/agent"); }, 500, false},
-        {"origin cannot be evaluated",
-         [](Scene& s) {
-             s.process(500, "/opt/vendor/agent");
-             s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::cannotEvaluate);
-         },
-         500, false},
-        {"package-owned outside prefixes",
-         [](Scene& s) {
-             s.process(500, "/opt/vendor/agent");
-             s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::platform);
-         },
-         500, false},
-        {"another user", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 502); }, 500,
-         false},
-        {"root", [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 0); }, 500, true},
-        {"is a running application",
-         [](Scene& s) {
-             s.process(500, "/opt/vendor/app");
-             s.fake.apps.apps = {runningApp(500)};
-         },
-         500, false},
-        {"child of a running application",
-         [](Scene& s) {
-             s.process(600, "/opt/vendor/app");
-             s.process(500, "/opt/vendor/helper", 4096, kOwnUid, 600);
-             s.fake.apps.apps = {runningApp(600)};
-         },
-         500, false},
-        {"inside a running application's bundle",
-         [](Scene& s) {
-             s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
-             s.fake.apps.apps = {runningApp(900, "/Applications/Foo.app")};
-         },
-         500, false},
-        {"inside the bundle of an app that does not run",
-         [](Scene& s) {
-             s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
-             s.fake.apps.apps = {runningApp(900, "/Applications/Bar.app")};
-         },
-         500, true},
+        {.name = "plain foreign process",
+         .stage = [](Scene& s) { s.process(500, "/opt/vendor/agent"); },
+         .pid = 500,
+         .listed = true},
+        {.name = "pid 100",
+         .stage = [](Scene& s) { s.process(100, "/opt/vendor/agent"); },
+         .pid = 100,
+         .listed = false},
+        {.name = "pid 101",
+         .stage = [](Scene& s) { s.process(101, "/opt/vendor/agent"); },
+         .pid = 101,
+         .listed = true},
+        {.name = "our own pid",
+         .stage = [](Scene& s) { s.process(kOwnPid, "/opt/vendor/agent"); },
+         .pid = kOwnPid,
+         .listed = false},
+        {.name = "no resident memory",
+         .stage = [](Scene& s) { s.process(500, "/opt/vendor/agent", 0); },
+         .pid = 500,
+         .listed = false},
+        {.name = "exited before the lookup",
+         .stage = [](Scene& s) { s.process(500, ""); },
+         .pid = 500,
+         .listed = false},
+        {.name = "system path",
+         .stage = [](Scene& s) { s.process(500, "/usr/libexec/agent"); },
+         .pid = 500,
+         .listed = false},
+        {.name = "origin cannot be evaluated",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/opt/vendor/agent");
+                 s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::cannotEvaluate);
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "package-owned outside prefixes",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/opt/vendor/agent");
+                 s.fake.origin.verdicts.insert("/opt/vendor/agent", OriginVerdict::platform);
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "another user",
+         .stage = [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 502); },
+         .pid = 500,
+         .listed = false},
+        {.name = "root",
+         .stage = [](Scene& s) { s.process(500, "/opt/vendor/agent", 4096, 0); },
+         .pid = 500,
+         .listed = true},
+        {.name = "is a running application",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/opt/vendor/app");
+                 s.fake.apps.apps = {runningApp(500)};
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "child of a running application",
+         .stage =
+             [](Scene& s) {
+                 s.process(600, "/opt/vendor/app");
+                 s.process(500, "/opt/vendor/helper", 4096, kOwnUid, 600);
+                 s.fake.apps.apps = {runningApp(600)};
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "inside a running application's bundle",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
+                 s.fake.apps.apps = {runningApp(900, "/Applications/Foo.app")};
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "inside the bundle of an app that does not run",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/Applications/Foo.app/Contents/MacOS/agent");
+                 s.fake.apps.apps = {runningApp(900, "/Applications/Bar.app")};
+             },
+         .pid = 500,
+         .listed = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
-        scene.fake.processes.uid = kOwnUid;
         c.stage(scene);
         bool found = false;
         for (const ServiceTarget& s : scene.scan()) found = found || s.id == c.pid;
@@ -101,7 +137,6 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
 
 TEST(ScanServices, AsksTheOriginOnlyAfterTheCheapTestsAndBeforeTheUidTest) {
     Scene scene;
-    scene.fake.processes.uid = kOwnUid;
     scene.process(50, "/opt/low/agent");
     scene.process(500, "/opt/empty/agent", 0);
     scene.process(501, "/usr/bin/tool");
@@ -174,7 +209,6 @@ TEST(ScanServices, ClassifiesAndNamesByWhatTheServiceManagerKnows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene;
-        scene.fake.processes.uid = kOwnUid;
         scene.process(500, c.exe, 8192, 0);
         scene.fake.services.jobMap = c.jobs;
         scene.fake.services.programMap = c.programs;

@@ -35,7 +35,8 @@ constexpr uint64_t kMiB = 1024 * 1024;
 // The real Linux backends behind every interface the scans use.
 class RealSystem {
 public:
-    explicit RealSystem(const XdgDirs& dirs) : registry(origin, dirs) {}
+    explicit RealSystem(const XdgDirs& dirs)
+        : registry([this](const QString& path) { return isSystemPath(origin, path); }, dirs) {}
 
     Platform platform() const {
         return {fakes.kernel,     tools,       processes,     registry,

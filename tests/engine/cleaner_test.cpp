@@ -146,6 +146,47 @@ TEST_F(CleanerModel, StartWritesInOrderAndLeavesTheRestAlone) {
     EXPECT_FALSE(cleaner->after());
 }
 
+struct SecondStartRow {
+    const char* name;
+    bool finishFirst;  // the first run has ended before the second start
+};
+
+void PrintTo(const SecondStartRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SecondStart : public CleanerModel, public ::testing::WithParamInterface<SecondStartRow> {};
+
+// A double click or a repeated Return must not start a second run on the same model.
+TEST_P(SecondStart, ChangesNothingAndStartsNothing) {
+    cleaner->prepareExtreme();
+    cleaner->start(true);
+    if (GetParam().finishFirst) {
+        ASSERT_TRUE(runToDone());
+    }
+    const auto stage = cleaner->stage();
+    const int reads = fake.kernel.reads;
+    const size_t sleepers = fake.clock.sleepers();
+    WriteLog log(*cleaner);
+
+    cleaner->start(true);
+    cleaner->start(false);
+    EXPECT_TRUE(log.writes.isEmpty()) << log.writes.join(",").toStdString();
+    EXPECT_EQ(cleaner->stage(), stage);
+    EXPECT_EQ(fake.kernel.reads, reads);
+    EXPECT_EQ(fake.clock.sleepers(), sleepers);
+
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(fake.appControl.terminated, (QList<int32_t>{700, 701}));
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.syncd"});
+    EXPECT_EQ(fake.privileged.lines.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SecondStart,
+                         ::testing::Values(SecondStartRow{.name = "running", .finishFirst = false},
+                                           SecondStartRow{.name = "done", .finishFirst = true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CleanerModel, ResetWritesInOrderAndKeepsTheLastProgress) {
     cleaner->start(false);
     ASSERT_TRUE(runToDone());

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "engine/cleaner.h"
+#include "platform/safelabel.h"
 #include "scene.h"
 
 namespace brisolo::testing {
@@ -87,12 +88,14 @@ TEST_P(LateQuit, OnlyWhatStillRunsAtTheCollectionIsForced) {
     EXPECT_EQ(cleaner->note().has_value(), GetParam().forced);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LateQuit,
-                         ::testing::Values(LateQuitRow{"QuitsBeforeTheLastPoll", 31, false},
-                                           LateQuitRow{"QuitsBetweenTheLastPollAndTheCollection",
-                                                       32, false},
-                                           LateQuitRow{"StillRunsAtTheCollection", 33, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LateQuit,
+    ::testing::Values(
+        LateQuitRow{.name = "QuitsBeforeTheLastPoll", .answersLeft = 31, .forced = false},
+        LateQuitRow{
+            .name = "QuitsBetweenTheLastPollAndTheCollection", .answersLeft = 32, .forced = false},
+        LateQuitRow{.name = "StillRunsAtTheCollection", .answersLeft = 33, .forced = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent", false, 90000);
@@ -112,7 +115,7 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
         return cleaner->stage() == Cleaner::Stage::Done;
     }));
 
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
     // The agent stopped by label and the two that left on SIGTERM get no SIGKILL.
     const std::vector<std::pair<int32_t, int>> expected{
         {901, SIGTERM}, {902, SIGTERM}, {903, SIGTERM}, {903, SIGKILL}};
@@ -126,7 +129,7 @@ TEST_F(Executors, AnAgentStoppedByLabelThatStaysGetsSigkill) {
     addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent");
     fake.services.onStop = nullptr;
     runAll();
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.agent"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
     const std::vector<std::pair<int32_t, int>> expected{{900, SIGKILL}};
     EXPECT_EQ(signalsSent(), expected);
 }
@@ -177,6 +180,38 @@ TEST_F(Executors, TheShellIsRestartedOnlyWhereThePlatformHasOne) {
                         [](const FakeToolRunner::Call& c) { return c.path == "/usr/bin/killall"; });
         EXPECT_EQ(ran, !shell.isEmpty());
     }
+}
+
+// Without the owner the services may be gone: after its wait an executor touches nothing.
+TEST_F(Executors, AnExecutorWhoseOwnerIsGoneEndsAfterItsWaitAndTouchesNothing) {
+    addApp(700, "Stubborn");
+    fake.appControl.stubborn << 700;
+    addService(900, "/opt/vendor/stubborn", Kind::loose);
+    fake.control.ignoresTerm << 900;
+    const Identities identities{{700, fake.control.running[700]}, {900, fake.control.running[900]}};
+    AppTarget app;
+    app.id = 700;
+    app.name = QStringLiteral("Stubborn");
+    ServiceTarget service;
+    service.id = 900;
+    service.kind = ServiceKind::loose();
+
+    auto owner = std::make_unique<QObject>();
+    const ExecutorContext context{fake.platform(), identities, owner.get()};
+    QCoro::Task<QStringList> quitting = quitApps(context, {app});
+    QCoro::Task<> stopping = stopServices(context, {service});
+    EXPECT_EQ(fake.appControl.terminated, QList<int32_t>{700});
+    ASSERT_EQ(fake.control.sent.size(), 1u);
+    const int checks = fake.appControl.checks;
+    const int probes = fake.control.probes;
+
+    owner.reset();
+    fake.clock.advance(60s);
+    EXPECT_EQ(fake.clock.sleepers(), 0u);
+    EXPECT_EQ(fake.appControl.checks, checks);
+    EXPECT_TRUE(fake.appControl.forced.isEmpty());
+    EXPECT_EQ(fake.control.probes, probes);
+    EXPECT_EQ(fake.control.sent.size(), 1u);
 }
 
 TEST(IsSafeLabel, AcceptsPlainLabelsOnly) {

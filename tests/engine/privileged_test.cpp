@@ -5,8 +5,7 @@
 #include <mutex>
 
 #include "engine/cleaner.h"
-#include "engine/executors.h"
-#include "engine/launchdcommands.h"
+#include "platform/macos/launchdcommands.h"
 #include "scene.h"
 
 namespace brisolo::testing {
@@ -27,7 +26,7 @@ ProcessIdentity identity(int32_t pid) {
 }
 
 TEST(PrivilegedScript, EmptyListOnlyFlushes) {
-    EXPECT_EQ(privilegedScript({}, {}, LaunchdAdminCommands()), "/usr/sbin/purge");
+    EXPECT_EQ(privilegedScript({}, {}, macos_backend::LaunchdAdminCommands()), "/usr/sbin/purge");
     EXPECT_EQ(privilegedScript({}, {}, FakeAdminCommands()), "flush");
 }
 
@@ -37,7 +36,7 @@ TEST(PrivilegedScript, DaemonByLabelThenProcessByPidThenPurge) {
         rootService(812, ServiceKind::loose())};
     const Cleaner::Identities ids{{700, identity(700)}, {812, identity(812)}};
     EXPECT_EQ(
-        privilegedScript(services, ids, LaunchdAdminCommands()),
+        privilegedScript(services, ids, macos_backend::LaunchdAdminCommands()),
         "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || true ; "
         "/usr/sbin/purge");
 }
@@ -88,10 +87,11 @@ TEST(HostileLabels, NeverReachTheAdministratorScript) {
         const QList<ServiceTarget> services{rootService(4100, ServiceKind::systemDaemon(label)),
                                             rootService(4101, ServiceKind::userAgent(label))};
         const Cleaner::Identities ids{{4100, identity(4100)}, {4101, identity(4101)}};
-        const QString launchd = privilegedScript(services, ids, LaunchdAdminCommands());
+        const QString launchd =
+            privilegedScript(services, ids, macos_backend::LaunchdAdminCommands());
         EXPECT_EQ(launchd,
                   "/bin/kill -TERM 4100 || true ; /bin/kill -TERM 4101 || true ; /usr/sbin/purge");
-        EXPECT_TRUE(osascriptSource(launchd).has_value());
+        EXPECT_TRUE(macos_backend::osascriptSource(launchd).has_value());
         EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()),
                   "term 4100 ; term 4101 ; flush");
     }
@@ -111,7 +111,7 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
     cleaner->prepareExtreme();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(fake.services.stopped, QStringList{"501/vendor.fine"});
+    EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.fine"});
     // Each hostile one got its SIGTERM by identity instead, and left.
     size_t terms = 0;
     for (const auto& s : fake.control.sent) terms += s.signal == SIGTERM ? 1 : 0;
@@ -125,12 +125,13 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
 }
 
 TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
-    EXPECT_EQ(osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
+    EXPECT_EQ(macos_backend::osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
               std::optional<QString>(
                   "do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
                   "administrator privileges"));
-    EXPECT_EQ(osascriptSource("/usr/sbin/purge\" & do shell script \"rm"), std::nullopt);
-    EXPECT_EQ(osascriptSource("a\\\" b"), std::nullopt);
+    EXPECT_EQ(macos_backend::osascriptSource("/usr/sbin/purge\" & do shell script \"rm"),
+              std::nullopt);
+    EXPECT_EQ(macos_backend::osascriptSource("a\\\" b"), std::nullopt);
 }
 
 class PrivilegedStep : public Scene {};

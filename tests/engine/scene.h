@@ -19,7 +19,6 @@ namespace brisolo::testing {
 using namespace std::chrono_literals;
 
 inline constexpr uint64_t kGiB = 1ull << 30;
-inline constexpr uint32_t kOwnUid = 501;
 
 // Lets the privileged step's pool thread finish and its result reach the main thread.
 inline void settle() {

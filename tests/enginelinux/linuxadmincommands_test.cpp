@@ -38,11 +38,31 @@ TEST(LinuxAdminCommands, TerminatesOnlyTheProcessItRecorded) {
         bool terminated;
     };
     const Case cases[] = {
-        {"sameProcess", "/bin/sleep", 0, 0, true},
-        {"sameProcessHostileName", hostile, 0, 0, true},
-        {"laterStart", "/bin/sleep", 1, 0, false},
-        {"earlierStart", "/bin/sleep", static_cast<uint64_t>(-1), 0, false},
-        {"otherUid", "/bin/sleep", 0, 1, false},
+        {.name = "sameProcess",
+         .program = "/bin/sleep",
+         .startShift = 0,
+         .uidShift = 0,
+         .terminated = true},
+        {.name = "sameProcessHostileName",
+         .program = hostile,
+         .startShift = 0,
+         .uidShift = 0,
+         .terminated = true},
+        {.name = "laterStart",
+         .program = "/bin/sleep",
+         .startShift = 1,
+         .uidShift = 0,
+         .terminated = false},
+        {.name = "earlierStart",
+         .program = "/bin/sleep",
+         .startShift = static_cast<uint64_t>(-1),
+         .uidShift = 0,
+         .terminated = false},
+        {.name = "otherUid",
+         .program = "/bin/sleep",
+         .startShift = 0,
+         .uidShift = 1,
+         .terminated = false},
     };
     const LinuxAdminCommands commands;
     const LinuxProcessControl control;
@@ -97,9 +117,12 @@ TEST(LinuxAdminCommands, StopSystemJobTakesOnlyPlainLabels) {
     const LinuxAdminCommands commands;
     EXPECT_EQ(commands.stopSystemJob("cups.service"),
               "/usr/bin/systemctl stop -- cups.service || true");
-    EXPECT_EQ(commands.stopSystemJob("-dash_1.2"), "/usr/bin/systemctl stop -- -dash_1.2 || true");
-    for (const char* label : {"", "a b", "a;reboot", "$(id)", "`id`", "a\nb", "a\"b", "a'b", "a\\b",
-                              "a/b", "a|b", "a&b", "a>b", "ünit.service", "*"}) {
+    EXPECT_EQ(commands.stopSystemJob("dash-1.2_x"),
+              "/usr/bin/systemctl stop -- dash-1.2_x || true");
+    // "-.mount" and "-.slice" are the root file system and the root of every cgroup.
+    for (const char* label :
+         {"", "-.mount", "-.slice", "-dash_1.2", "a b", "a;reboot", "$(id)", "`id`", "a\nb", "a\"b",
+          "a'b", "a\\b", "a/b", "a|b", "a&b", "a>b", "ünit.service", "*"}) {
         SCOPED_TRACE(label);
         EXPECT_EQ(commands.stopSystemJob(QString::fromUtf8(label)), "true");
     }

@@ -77,7 +77,7 @@ protected:
 TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) {
     testing::PrivateXServer server;
     if (!server.start()) GTEST_SKIP() << "no Xvfb";
-    linux_backend::X11AppControl appControl(real.control, server.display());
+    linux_backend::X11AppControl appControl(real.platform().control, server.display());
     ChildProcess polite({WINDOW_HELPER, "polite"}, true);
     ChildProcess stubborn({WINDOW_HELPER, "stubborn"}, true);
     ASSERT_EQ(polite.readLine(10s), "ready");
@@ -133,7 +133,7 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     ASSERT_EQ(supervisor.readLine(10s), "ready");
     int32_t watched = 0;
     ASSERT_TRUE(testing::waitFor([&] {
-        for (const ProcRow& row : Memory::processTable(real.tools))
+        for (const ProcRow& row : Memory::processTable(real.platform().tools))
             if (row.ppid == supervisor.pid()) watched = row.pid;
         return watched != 0;
     }));

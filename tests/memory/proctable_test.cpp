@@ -7,6 +7,7 @@
 #include "memory/memory.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/posixtoolrunner.h"
+#include "platform/toolrunner.h"
 #include "support/childprocess.h"
 #include "support/fakes.h"
 #include "support/tempdir.h"
@@ -73,13 +74,12 @@ TEST(ProcessTable, FailuresGiveAnEmptyTable) {
 TEST(RunTool, RealProcesses) {
     const PosixToolRunner tools;
     // More than a pipe buffer (64 KiB) must not block the writer.
-    const QString big =
-        Memory::runTool(tools, "/bin/sh", {"-c", "head -c 1000000 /dev/zero | tr '\\0' a"});
+    const QString big = runTool(tools, "/bin/sh", {"-c", "head -c 1000000 /dev/zero | tr '\\0' a"});
     EXPECT_EQ(big.size(), 1000000);
-    EXPECT_EQ(Memory::runTool(tools, "/bin/sh", {"-c", "echo err >&2; echo out"}), "out\n");
-    EXPECT_EQ(Memory::runTool(tools, "/bin/sh", {"-c", "printf 'ok\\377'"}), "");
-    EXPECT_EQ(Memory::runTool(tools, "/bin/echo", {"a b", "$(x); c"}), "a b $(x); c\n");
-    EXPECT_EQ(Memory::runTool(tools, "/bin/sh", {"-c", "echo unwaited; exit 3"}), "unwaited\n");
+    EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "echo err >&2; echo out"}), "out\n");
+    EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "printf 'ok\\377'"}), "");
+    EXPECT_EQ(runTool(tools, "/bin/echo", {"a b", "$(x); c"}), "a b $(x); c\n");
+    EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "echo unwaited; exit 3"}), "unwaited\n");
     EXPECT_FALSE(tools.run("/nonexistent/tool", {}).has_value());
     EXPECT_FALSE(tools.run("/etc/hostname", {}).has_value());  // not executable
 }

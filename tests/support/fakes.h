@@ -14,6 +14,10 @@
 
 namespace brisolo::testing {
 
+// Who the fakes say this program is: its pid and the uid of its user.
+inline constexpr int32_t kOwnPid = 4242;
+inline constexpr uint32_t kOwnUid = 501;
+
 // Hands out fixed figures and counts how often it was read.
 class FakeKernelMemory : public KernelMemory {
 public:
@@ -56,8 +60,8 @@ public:
 class FakeProcessInfo : public ProcessInfo {
 public:
     QHash<int32_t, QByteArray> executables;
-    int32_t pid = 4242;
-    uint32_t uid = 501;
+    int32_t pid = kOwnPid;
+    uint32_t uid = kOwnUid;
 
     std::optional<QByteArray> executablePath(int32_t p) const override {
         const auto it = executables.constFind(p);

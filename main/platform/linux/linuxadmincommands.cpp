@@ -1,27 +1,18 @@
 #include "platform/linux/linuxadmincommands.h"
 
+#include "platform/safelabel.h"
+
 namespace brisolo::linux_backend {
 
 namespace {
 
 const QString kNothing = QStringLiteral("true");
 
-bool isPlainLabel(const QString& label) {
-    if (label.isEmpty()) return false;
-    for (const QChar c : label) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                        (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString LinuxAdminCommands::stopSystemJob(const QString& label) const {
-    if (!isPlainLabel(label)) return kNothing;
-    // "--" keeps a unit name that starts with "-" from being read as an option.
+    if (!isSafeLabel(label)) return kNothing;
+    // The label cannot start with "-"; "--" still ends the options, should that ever change.
     return QStringLiteral("/usr/bin/systemctl stop -- ") + label + QStringLiteral(" || true");
 }
 

@@ -7,8 +7,8 @@ namespace brisolo::linux_backend {
 // The administrator script's commands for a systemd system with procfs.
 class LinuxAdminCommands final : public AdminCommands {
 public:
-    // "systemctl stop" of the unit; a label outside [A-Za-z0-9._-]+ gives a command that
-    // does nothing, so nothing but the checked label ever reaches the line.
+    // "systemctl stop" of the unit; a label that fails isSafeLabel gives a command that
+    // does nothing, so nothing but a checked label ever reaches the line.
     QString stopSystemJob(const QString& label) const override;
 
     // SIGTERM only after the script itself has found the same start time and effective uid

@@ -13,7 +13,6 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "discovery/origin.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/readfile.h"
 
@@ -349,8 +348,8 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) 
     return std::nullopt;
 }
 
-LinuxAppRegistry::LinuxAppRegistry(const CodeOrigin& origin, XdgDirs dirs)
-    : m_origin(origin), m_dirs(std::move(dirs)) {}
+LinuxAppRegistry::LinuxAppRegistry(PlatformCodeRule isPlatformCode, XdgDirs dirs)
+    : m_isPlatformCode(std::move(isPlatformCode)), m_dirs(std::move(dirs)) {}
 
 QList<RunningApp> LinuxAppRegistry::runningApps() const {
     const DesktopCatalog catalog = DesktopCatalog::load(m_dirs);
@@ -378,13 +377,11 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
     }
     ::closedir(proc);
 
-    return resolveApps(
-        processes, catalog, [this](const QString& path) { return isSystemPath(m_origin, path); },
-        [this](const QString& icon) {
-            auto it = m_icons.find(icon);
-            if (it == m_icons.end()) it = m_icons.insert(icon, loadDesktopIcon(icon, m_dirs));
-            return *it;
-        });
+    return resolveApps(processes, catalog, m_isPlatformCode, [this](const QString& icon) {
+        auto it = m_icons.find(icon);
+        if (it == m_icons.end()) it = m_icons.insert(icon, loadDesktopIcon(icon, m_dirs));
+        return *it;
+    });
 }
 
 std::optional<QString> LinuxAppRegistry::ownBundleID() const {

@@ -12,10 +12,6 @@
 #include "platform/appregistry.h"
 #include "platform/linux/desktopentry.h"
 
-namespace brisolo {
-class CodeOrigin;
-}
-
 namespace brisolo::linux_backend {
 
 // Where desktop entries live, after the XDG base-directory rules.
@@ -95,8 +91,11 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs);
 // show them.
 class LinuxAppRegistry final : public AppRegistry {
 public:
-    // `origin` decides which accessory programs are the platform's own.
-    explicit LinuxAppRegistry(const CodeOrigin& origin, XdgDirs dirs = XdgDirs::fromEnvironment());
+    // Tells by executable path which accessory programs are the platform's own.
+    using PlatformCodeRule = std::function<bool(const QString&)>;
+
+    explicit LinuxAppRegistry(PlatformCodeRule isPlatformCode,
+                              XdgDirs dirs = XdgDirs::fromEnvironment());
 
     QList<RunningApp> runningApps() const override;
 
@@ -104,7 +103,7 @@ public:
     std::optional<QString> ownBundleID() const override;
 
 private:
-    const CodeOrigin& m_origin;
+    PlatformCodeRule m_isPlatformCode;
     XdgDirs m_dirs;
     // Every scan lists the applications anew, but an icon name keeps its picture: decoding
     // themed icons again for each scan of one cleaning would only repeat the work.

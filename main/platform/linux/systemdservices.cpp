@@ -4,8 +4,8 @@
 
 #include <QFileInfo>
 
-#include "memory/memory.h"
 #include "platform/linux/posixtoolrunner.h"
+#include "platform/toolrunner.h"
 
 namespace brisolo::linux_backend {
 
@@ -80,14 +80,14 @@ SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString sy
 
 QHash<int32_t, QString> SystemdServiceManager::jobs() const {
     return parseUserJobs(
-        Memory::runTool(m_tools, m_systemctl,
-                        {QStringLiteral("--user"), QStringLiteral("show"),
-                         QStringLiteral("--type=service"), QStringLiteral("--state=running"),
-                         QStringLiteral("-p"), QStringLiteral("Id,MainPID"), QStringLiteral("*")}));
+        runTool(m_tools, m_systemctl,
+                {QStringLiteral("--user"), QStringLiteral("show"), QStringLiteral("--type=service"),
+                 QStringLiteral("--state=running"), QStringLiteral("-p"),
+                 QStringLiteral("Id,MainPID"), QStringLiteral("*")}));
 }
 
 QHash<QString, QString> SystemdServiceManager::programs() const {
-    return parseUnitPrograms(Memory::runTool(
+    return parseUnitPrograms(runTool(
         m_tools, m_systemctl,
         {QStringLiteral("show"), QStringLiteral("--type=service"), QStringLiteral("--all"),
          QStringLiteral("-p"), QStringLiteral("Id,ExecStart,FragmentPath"), QStringLiteral("*")}));

@@ -5,9 +5,9 @@
 
 #include "platform/privilegedrunner.h"
 
-namespace brisolo {
+namespace brisolo::macos_backend {
 
-// The administrator script's commands in launchd's dialect, for the macOS backend.
+// The administrator script's commands in launchd's dialect.
 class LaunchdAdminCommands : public AdminCommands {
 public:
     QString stopSystemJob(const QString& label) const override;
@@ -19,4 +19,4 @@ public:
 // script holds a double quotation mark or a backslash, which would change its meaning.
 std::optional<QString> osascriptSource(const QString& script);
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend

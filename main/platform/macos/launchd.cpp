@@ -1,4 +1,4 @@
-#include "discovery/launchd.h"
+#include "platform/macos/launchd.h"
 
 #include <plist/plist.h>
 
@@ -8,10 +8,9 @@
 #include <memory>
 #include <type_traits>
 
-#include "memory/memory.h"
 #include "platform/toolrunner.h"
 
-namespace brisolo {
+namespace brisolo::macos_backend {
 
 namespace {
 
@@ -71,7 +70,7 @@ QHash<int32_t, QString> parseLaunchctlList(QStringView output) {
 }
 
 QHash<int32_t, QString> launchdJobs(const ToolRunner& tools) {
-    return parseLaunchctlList(Memory::runTool(tools, kLaunchctl, {QStringLiteral("list")}));
+    return parseLaunchctlList(runTool(tools, kLaunchctl, {QStringLiteral("list")}));
 }
 
 std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data) {
@@ -137,4 +136,4 @@ void LaunchdServiceManager::stopUserJob(uint32_t uid, const QString& label) cons
                  QStringLiteral("gui/") + QString::number(uid) + QLatin1Char('/') + label});
 }
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend

@@ -1,5 +1,3 @@
-#include "discovery/origin.h"
-
 #include "platform/codeorigin.h"
 
 namespace brisolo {

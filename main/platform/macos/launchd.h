@@ -9,8 +9,10 @@
 #include "platform/servicemanager.h"
 
 namespace brisolo {
-
 class ToolRunner;
+}
+
+namespace brisolo::macos_backend {
 
 // Pid → label from the output of "launchctl list": header dropped, tab-separated fields,
 // jobs without a process and the platform's own labels skipped, later lines winning.
@@ -47,4 +49,4 @@ private:
     QStringList m_directories;
 };
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend

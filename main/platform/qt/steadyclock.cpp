@@ -1,4 +1,4 @@
-#include "engine/steadyclock.h"
+#include "platform/qt/steadyclock.h"
 
 #include <QCoro/QCoroTimer>
 

@@ -1,6 +1,6 @@
-#include "engine/launchdcommands.h"
+#include "platform/macos/launchdcommands.h"
 
-namespace brisolo {
+namespace brisolo::macos_backend {
 
 // The runner that hands this source to "/usr/bin/osascript" "-e" belongs to the macOS
 // backend, which does not exist yet; only the texts are built here.
@@ -29,4 +29,4 @@ std::optional<QString> osascriptSource(const QString& script) {
            QStringLiteral(" with administrator privileges");
 }
 
-}  // namespace brisolo
+}  // namespace brisolo::macos_backend
