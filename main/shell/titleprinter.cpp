@@ -3,8 +3,8 @@
 
 #include "memory/formatbytes.h"
 #include "memory/memory.h"
-#include "shell/processes.h"
 #include "platform/linux/systemplatform.h"
+#include "shell/processes.h"
 
 namespace brisolo {
 

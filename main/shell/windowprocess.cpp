@@ -5,8 +5,8 @@
 #include <QSGRendererInterface>
 #include <QTimer>
 
-#include "shell/processes.h"
 #include "platform/linux/systemplatform.h"
+#include "shell/processes.h"
 #include "shell/uidelegate.h"
 Q_IMPORT_QML_PLUGIN(BrisoloViewsPlugin)
 
