@@ -403,9 +403,9 @@ protected:
 
     void SetUp() override {
         QQmlComponent component(&engine, mainViewUrl());
-        root.reset(component.createWithInitialProperties(
-            {{"cleaner", QVariant::fromValue(cleaner.get())},
-             {"sheetModel", QVariant::fromValue(sheet)}}));
+        root.reset(
+            component.createWithInitialProperties({{"cleaner", QVariant::fromValue(cleaner.get())},
+                                                   {"sheetModel", QVariant::fromValue(sheet)}}));
         main = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(main, nullptr) << component.errorString().toStdString();
         sheetWindow = main->findChild<QQuickWindow*>("sheetWindow");
