@@ -398,8 +398,13 @@ namespace {
 class MainViewTest : public ViewTest {
 protected:
     QQuickWindow* main = nullptr;
-    QQuickWindow* sheetWindow = nullptr;
+    QObject* sheetLoader = nullptr;
     std::unique_ptr<QObject> root;
+
+    // The sheet's window while it exists.
+    QQuickWindow* sheetWindow() {
+        return qobject_cast<QQuickWindow*>(sheetLoader->property("item").value<QObject*>());
+    }
 
     void SetUp() override {
         QQmlComponent component(&engine, mainViewUrl());
@@ -408,8 +413,8 @@ protected:
                                                    {"sheetModel", QVariant::fromValue(sheet)}}));
         main = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(main, nullptr) << component.errorString().toStdString();
-        sheetWindow = main->findChild<QQuickWindow*>("sheetWindow");
-        ASSERT_NE(sheetWindow, nullptr);
+        sheetLoader = main->findChild<QObject*>("sheetLoader");
+        ASSERT_NE(sheetLoader, nullptr);
         main->setPosition(300, 40);
         main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
@@ -418,33 +423,36 @@ protected:
 };
 
 TEST_F(MainViewTest, SheetIsAChildWindowCentredBelowTheTop) {
-    EXPECT_FALSE(sheetWindow->isVisible());
+    EXPECT_EQ(sheetWindow(), nullptr);
     EXPECT_EQ(main->size(), QSize(400, 520));
     EXPECT_EQ(main->minimumSize(), main->maximumSize()) << "not resizable";
     EXPECT_TRUE(main->flags() & Qt::FramelessWindowHint);
     cleaner->setServices({service(20, "backup", 500 * kMiB)});
     cleaner->setStage(Cleaner::Stage::Confirming);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
-    EXPECT_EQ(sheetWindow->transientParent(), main);
-    EXPECT_EQ(sheetWindow->modality(), Qt::WindowModal);
-    EXPECT_EQ(sheetWindow->width(), 470);
-    EXPECT_EQ(sheetWindow->x(), 300 - 35);
-    EXPECT_GE(sheetWindow->y(), 40);
-    EXPECT_GT(sheetWindow->height(), 320 + 100) << "list, header and bottom bar";
+    QQuickWindow* sheet = sheetWindow();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->transientParent(), main);
+    EXPECT_EQ(sheet->modality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->width(), 470);
+    EXPECT_EQ(sheet->x(), 300 - 35);
+    EXPECT_GE(sheet->y(), 40);
+    EXPECT_GT(sheet->height(), 320 + 100) << "list, header and bottom bar";
 }
 
 TEST_F(MainViewTest, ClosingTheSheetIsADismissalOnlyFromConfirming) {
     cleaner->setStage(Cleaner::Stage::Confirming);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
-    sheetWindow->close();  // what the window manager's close does
+    ASSERT_NE(sheetWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow()));
+    sheetWindow()->close();  // what the window manager's close does
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);
-    EXPECT_FALSE(sheetWindow->isVisible());
+    EXPECT_EQ(sheetWindow(), nullptr);
 
     // Shown again by the next confirmation; a close after the run began leaves it running.
     cleaner->setStage(Cleaner::Stage::Confirming);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheetWindow));
+    ASSERT_NE(sheetWindow(), nullptr);
     cleaner->start(true);
-    EXPECT_FALSE(sheetWindow->isVisible());
+    EXPECT_EQ(sheetWindow(), nullptr);
     cleaner->dismissConfirmation();
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
 }

@@ -27,44 +27,44 @@ Window {
         onCloseRequested: root.close()
     }
 
-    Window {
-        id: sheetWindow
-        objectName: "sheetWindow"
-        transientParent: root
-        modality: Qt.WindowModal
-        // Drawn as a sheet of the window, without a title bar of its own.
-        flags: Qt.Dialog | Qt.FramelessWindowHint
-        title: "Extrem-Modus"
-        readonly property int sheetHeight: sheetContent.item ? sheetContent.item.implicitHeight : 520
-        width: 470
-        height: sheetHeight
-        minimumWidth: 470
-        maximumWidth: 470
-        minimumHeight: sheetHeight
-        maximumHeight: sheetHeight
-        color: Colors.background
-        // Centred on the window, never above its top edge.
-        x: root.x + Math.round((root.width - width) / 2)
-        y: root.y + Math.max(0, Math.round((root.height - sheetHeight) / 2))
-        visible: root.cleaner.stage === Cleaner.Confirming
-        onVisibleChanged: if (!visible) root.requestActivate()
-        onClosing: root.cleaner.dismissConfirmation()
+    // The sheet exists only while the stage is confirming.
+    Loader {
+        id: sheetLoader
+        objectName: "sheetLoader"
+        active: root.cleaner.stage === Cleaner.Confirming
+        sourceComponent: Window {
+            id: sheetWindow
+            transientParent: root
+            modality: Qt.WindowModal
+            // Drawn as a sheet of the window, without a title bar of its own.
+            flags: Qt.Dialog | Qt.FramelessWindowHint
+            title: "Extrem-Modus"
+            width: 470
+            height: sheetContent.implicitHeight
+            minimumWidth: 470
+            maximumWidth: 470
+            minimumHeight: height
+            maximumHeight: height
+            color: Colors.background
+            // Centred on the window, never above its top edge.
+            x: root.x + Math.round((root.width - width) / 2)
+            y: root.y + Math.max(0, Math.round((root.height - height) / 2))
+            visible: true
+            // Whatever closed the sheet, the window is the active one again.
+            Component.onDestruction: root.requestActivate()
+            onClosing: root.cleaner.dismissConfirmation()
 
-        Rectangle {
-            anchors.fill: parent
-            z: 1
-            color: "transparent"
-            border.width: 1
-            border.color: Colors.alpha(Colors.primary, 0.25)
-        }
-        Loader {
-            id: sheetContent
-            active: sheetWindow.visible
-            focus: true
-            sourceComponent: ConfirmSheet {
+            ConfirmSheet {
+                id: sheetContent
                 cleaner: root.cleaner
                 sheetModel: root.sheetModel
                 focus: true
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.width: 1
+                border.color: Colors.alpha(Colors.primary, 0.25)
             }
         }
     }
