@@ -179,3 +179,32 @@ TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
 
 }  // namespace
 }  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Without any real screen (Qt's offscreen platform) and with a garbage anchor the window
+// process still builds its window and stays up: it would exit at once with status 1 if the
+// window could not be built, or die of a signal.
+TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {.name = "garbage anchor", .arguments = {"--ui", "--x", "--x"}},
+        {.name = "huge anchor", .arguments = {"--ui", "--x", "1e308"}},
+        {.name = "no anchor", .arguments = {"--ui"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", BRISOLO};
+        argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+        ChildProcess app(argv, true);
+        ASSERT_TRUE(app.started()) << row.name;
+        EXPECT_EQ(app.waitExit(1500ms), std::nullopt) << row.name << ": ended early";
+    }
+}
+
+}  // namespace
+}  // namespace brisolo::testing

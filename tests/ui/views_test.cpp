@@ -1,4 +1,5 @@
 #include <QFontMetricsF>
+#include <QPalette>
 #include <QQuickItem>
 #include <QtMath>
 #include <cmath>
@@ -455,6 +456,30 @@ TEST_F(MainViewTest, ClosingTheSheetIsADismissalOnlyFromConfirming) {
     EXPECT_EQ(sheetWindow(), nullptr);
     cleaner->dismissConfirmation();
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+// A dark desktop palette turns the window dark at once, without a restart.
+TEST_F(MainViewTest, FollowsTheDesktopPalette) {
+    const QPalette light = QGuiApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    QGuiApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    const QImage image = main->grabWindow();
+    QGuiApplication::setPalette(light);
+    EXPECT_EQ(image.pixelColor(5, 5).rgb(), QColor(30, 30, 30).rgb());
+    // The header "Brisolo" is drawn in a light secondary colour.
+    int light_pixels = 0;
+    for (int y = 28; y < 48; ++y)
+        for (int x = 170; x < 230; ++x) light_pixels += image.pixelColor(x, y).lightness() > 120;
+    EXPECT_GT(light_pixels, 20);
 }
 
 }  // namespace
