@@ -7,6 +7,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QThreadPool>
+#include <chrono>
 #include <memory>
 
 #include "support/fakes.h"
@@ -32,6 +34,19 @@ protected:
     ~ViewTest() override {
         window.reset();
         delete view;
+        finishRun();
+    }
+
+    // A run a test started ends in virtual time, so that no task is left asleep in the fakes.
+    void finishRun() {
+        for (int i = 0; i < 10000; ++i) {
+            QThreadPool::globalInstance()->waitForDone(2000);
+            QCoreApplication::processEvents();
+            const auto next = fake.clock.nextWake();
+            if (!next) return;
+            fake.clock.advance(
+                std::chrono::ceil<std::chrono::milliseconds>(*next - fake.clock.now()));
+        }
     }
 
     // Shows `file` at `size` with `properties`; false (and a reason) when it did not load.
