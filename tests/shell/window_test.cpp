@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QStringList>
 
-#include "enginelinux/privatexserver.h"
+#include "support/privatexserver.h"
 #include "support/childprocess.h"
 
 namespace brisolo::testing {
