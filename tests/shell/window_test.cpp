@@ -5,8 +5,8 @@
 #include <QRect>
 #include <QStringList>
 
-#include "support/privatexserver.h"
 #include "support/childprocess.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::testing {
 namespace {
