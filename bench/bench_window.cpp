@@ -65,7 +65,8 @@ bool nextFrame(QQuickWindow* window, int ms = 5000) {
     return shown;
 }
 
-// The child: "window" is the program's own window process, "bare" an empty QML window.
+// The child: "window" is the program's own window process, "bare" an empty QML window,
+// "text" that window with one line of text.
 // Prints nanoseconds from the parent's spawn to the first frame, and VmRSS in KiB.
 int child(const std::string& what, int64_t spawnedAt, int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
@@ -80,7 +81,11 @@ int child(const std::string& what, int64_t spawnedAt, int argc, char** argv) {
         delegate->applicationDidFinishLaunching();
         window = delegate->window();
     } else {
-        bare.loadData("import QtQuick\nWindow { width: 400; height: 520; visible: true }");
+        // "text": the same bare window with one line of text, to show what fonts alone cost.
+        bare.loadData(what == "text" ? "import QtQuick\nWindow { width: 400; height: 520; "
+                                       "visible: true; Text { text: \"Brisolo\" } }"
+                                     : "import QtQuick\nWindow { width: 400; height: 520; "
+                                       "visible: true }");
         window = qobject_cast<QQuickWindow*>(bare.rootObjects().value(0));
     }
     if (!window || !nextFrame(window)) return 1;
@@ -150,6 +155,10 @@ BENCHMARK_CAPTURE(BM_FirstFrame, window, std::string("window"))
     ->Iterations(12)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstFrame, bare, std::string("bare"))
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstFrame, bare_with_text, std::string("text"))
     ->UseManualTime()
     ->Iterations(12)
     ->Unit(benchmark::kMillisecond);
@@ -266,6 +275,8 @@ int main(int argc, char** argv) {
     const double bt = pick("bare", [](const Start& s) { return s.seconds; });
     const double wm = pick("window", [](const Start& s) { return s.rssMiB; });
     const double bm = pick("bare", [](const Start& s) { return s.rssMiB; });
+    const double tt = pick("text", [](const Start& s) { return s.seconds; });
+    const double tm = pick("text", [](const Start& s) { return s.rssMiB; });
     if (bt > 0 && bm > 0) {
         std::printf(
             "first frame, median: window %.1f ms, bare %.1f ms, ratio %.2f (target <= 1.2)\n",
@@ -274,6 +285,11 @@ int main(int argc, char** argv) {
             "resident after it, median: window %.1f MiB, bare %.1f MiB, ratio %.2f "
             "(target <= 1.2)\n",
             wm, bm, wm / bm);
+        if (tt > 0 && tm > 0)
+            std::printf(
+                "against the bare window with one line of text: %.2f in time, %.2f in "
+                "memory\n",
+                wt / tt, wm / tm);
     }
     return 0;
 }
