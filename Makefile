@@ -23,7 +23,7 @@ run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo
 
 bench: build
-	@bash scripts/bench.sh $(BUILD)/bench
+	@bash scripts/with-session.sh bash scripts/bench.sh $(BUILD)/bench
 
 asan:
 	@$(MAKE) test PRESET=asan

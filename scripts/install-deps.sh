@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
-  libqt6svg6 qt6-svg-dev
+  libqt6svg6 qt6-svg-dev fonts-dejavu-core
   libxcb1-dev
   # checks
   clang-format

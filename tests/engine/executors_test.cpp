@@ -111,7 +111,7 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     ASSERT_TRUE(drive(fake.clock, [&] {
         for (; seen < fake.control.sent.size(); ++seen)
             sentAt.push_back(secondsSince(fake.clock, t0));
-        return cleaner->stage() == Cleaner::Stage::done;
+        return cleaner->stage() == Cleaner::Stage::Done;
     }));
 
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});

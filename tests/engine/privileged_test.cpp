@@ -199,7 +199,7 @@ TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft)
     ASSERT_TRUE(drive(fake.clock, [&] { return c.eta() == 2; }));
     EXPECT_EQ(c.stepText(), "Speicher wird neu gemessen");
     EXPECT_DOUBLE_EQ(c.progress(), 7.5 / 9.5);
-    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::done; }));
+    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::Done; }));
     EXPECT_FALSE(c.note());
 }
 

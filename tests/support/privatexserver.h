@@ -27,14 +27,14 @@ inline bool waitFor(const std::function<bool()>& condition,
 // DISPLAY for the children started after it.
 class PrivateXServer {
 public:
-    // False when Xvfb is missing or did not come up.
-    bool start() {
+    // False when Xvfb is missing or did not come up. `screen` is Xvfb's WxHxD.
+    bool start(const std::string& screen = "800x600x24") {
         if (::access("/usr/bin/Xvfb", X_OK) != 0 || !m_tmp.isValid()) return false;
         const std::string file = m_tmp.filePath("display").toStdString();
-        m_xvfb = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/bin/sh", "-c",
-            "exec /usr/bin/Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>'" + file +
-                "' 2>/dev/null"});
+        m_xvfb = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     "exec /usr/bin/Xvfb -displayfd 3 -screen 0 " + screen +
+                                         " -nolisten tcp 3>'" + file + "' 2>/dev/null"});
         if (!waitFor([&] { return QFile(file.c_str()).size() > 0; })) return false;
         QFile display(file.c_str());
         if (!display.open(QIODevice::ReadOnly)) return false;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     brisolo::Cleaner cleaner(platform);
     QObject::connect(&cleaner, &brisolo::Cleaner::stageChanged, &app, [&] {
         // The stopped ticker wakes from its last sleep within 200 ms and ends; leave after it.
-        if (cleaner.stage() == brisolo::Cleaner::Stage::done)
+        if (cleaner.stage() == brisolo::Cleaner::Stage::Done)
             QTimer::singleShot(400, &app, &QCoreApplication::quit);
     });
     QTimer::singleShot(30000, &app, [&] { app.exit(1); });

@@ -116,14 +116,14 @@ int main(int argc, char** argv) {
         cleaner.start(true);
         // Virtual time for the fixed waits, real time for the script on its pool thread.
         const auto giveUp = std::chrono::steady_clock::now() + 30s;
-        while (cleaner.stage() != brisolo::Cleaner::Stage::done &&
+        while (cleaner.stage() != brisolo::Cleaner::Stage::Done &&
                std::chrono::steady_clock::now() < giveUp) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             real.virtualClock.advance(50ms);
             std::this_thread::sleep_for(1ms);
         }
         real.virtualClock.advance(1s);  // the stopped ticker wakes once more and ends
-        report(cleaner.stage() == brisolo::Cleaner::Stage::done, "runEnds",
+        report(cleaner.stage() == brisolo::Cleaner::Stage::Done, "runEnds",
                cleaner.stepText().toUtf8().constData());
         report(stillAlive(*userNewcomer), "stopServicesSparesNewcomer");
         report(stillAlive(*rootNewcomer), "privilegedScriptSparesNewcomer");

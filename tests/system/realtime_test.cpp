@@ -32,7 +32,7 @@ using testing::killedBy;
 bool runUntilDone(const Cleaner& cleaner, std::chrono::milliseconds timeout = 30s) {
     QElapsedTimer timer;
     timer.start();
-    while (cleaner.stage() != Cleaner::Stage::done) {
+    while (cleaner.stage() != Cleaner::Stage::Done) {
         if (timer.elapsed() > timeout.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -218,7 +218,7 @@ TEST_F(RealTime, GentleRunWithoutRootOrAgentEndsWithTheCancelRemark) {
                         "--", GENTLE_PROBE},
                        true);
     EXPECT_EQ(probe.readLine(40s),
-              "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::done)));
+              "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::Done)));
     EXPECT_EQ(probe.readLine(1s), "note=Dateicache nicht geleert – Passwortabfrage abgebrochen.");
     EXPECT_TRUE(exitedWith(probe.waitExit(5s), 0));
 }
