@@ -2,8 +2,10 @@
 PRESET ?= dev
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test run bench asan format clean
+.PHONY: deps configure build test run bench asan deb fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,13 +23,25 @@ run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo
 
 bench: build
-	@bash scripts/bench.sh $(BUILD)/bench
+	@bash scripts/with-session.sh bash scripts/bench.sh $(BUILD)/bench
 
 asan:
 	@$(MAKE) test PRESET=asan
 
+deb: deps
+	@JOBS=$(JOBS) bash scripts/build-deb.sh
+
+# Each harness for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora stay in build/fuzz/corpus.
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf build

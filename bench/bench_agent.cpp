@@ -20,7 +20,7 @@
 #include "shell/agentdelegate.h"
 #include "support/fakes.h"
 #include "support/privatebus.h"
-#include "tray/testwatcher.h"
+#include "shell/agent/testwatcher.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ using namespace brisolo::testing;
 // Drives one run to done: virtual time jumps from sleeper to sleeper, so the plan's fixed
 // waits cost nothing; while the flush is out on its pool thread, the loop waits for real.
 void runToDone(Cleaner& cleaner, FakeClock& clock) {
-    while (cleaner.stage() != Cleaner::Stage::done) {
+    while (cleaner.stage() != Cleaner::Stage::Done) {
         const bool flushing = cleaner.progress() == 0.0;
         if (flushing) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

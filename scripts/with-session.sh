@@ -4,8 +4,9 @@
 set -euo pipefail
 
 cleanup() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true
+  # SIGTERM, then wait: the X server removes its socket in /tmp/.X11-unix on the way out.
+  [ -n "${xvfb_pid:-}" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  [ -n "${bus_pid:-}" ] && { kill "$bus_pid" 2>/dev/null; wait "$bus_pid" 2>/dev/null; } || true
   [ -n "${tmpdir:-}" ] && rm -rf "$tmpdir"
 }
 trap cleanup EXIT

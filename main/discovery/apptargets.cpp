@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 
 #include "platform/platform.h"
 
@@ -42,7 +43,11 @@ QHash<int32_t, uint64_t> appMemory(const ProcessTable& rows, const QSet<int32_t>
     const QHash<int32_t, int32_t> parents = parentMap(rows);
     for (const ProcRow& row : rows) {
         if (const std::optional<int32_t> app = nearestApp(row.pid, parents, appIds)) {
-            memory[*app] += row.rss;
+            // Saturates: a sum past 2^64 bytes is garbage input, but must not wrap to little.
+            uint64_t& sum = memory[*app];
+            sum = row.rss > std::numeric_limits<uint64_t>::max() - sum
+                      ? std::numeric_limits<uint64_t>::max()
+                      : sum + row.rss;
         }
     }
     return memory;

@@ -94,6 +94,17 @@ ScanState readScanState(const ProcessTable& rows, const Platform& platform) {
     return state;
 }
 
+// Whether `path` lies inside one of the bundles: a macOS ".app", or the folder a Linux
+// application was installed into.
+bool insideAny(const QString& path, const QSet<QString>& bundles) {
+    for (const QString& bundle : bundles) {
+        if (bundle.isEmpty() || bundle == QLatin1String("/")) continue;
+        const QString folder = bundle.endsWith(QLatin1Char('/')) ? bundle : bundle + u'/';
+        if (path.startsWith(folder)) return true;
+    }
+    return false;
+}
+
 // The first hundred pids belong to the init process, the kernel's threads and what the
 // system starts at boot: never a vendor's background service, and ending one of them could
 // take the whole system down.
@@ -108,10 +119,7 @@ std::optional<QString> offerablePath(const ProcRow& row, const ScanState& state,
     if (row.rss == 0) return std::nullopt;
     std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
     if (!path) return std::nullopt;
-    if (const std::optional<QString> bundle = bundlePath(*path);
-        bundle && state.appBundles.contains(*bundle)) {
-        return std::nullopt;
-    }
+    if (insideAny(*path, state.appBundles)) return std::nullopt;
     if (isSystemPath(platform.origin, *path)) return std::nullopt;
     if (row.uid != state.ownUid && row.uid != 0) return std::nullopt;
     return path;

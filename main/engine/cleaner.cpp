@@ -121,7 +121,7 @@ void Cleaner::setServiceSelected(int index, bool selected) {
 }
 
 void Cleaner::refresh() {
-    if (m_stage == Stage::idle) setNow(snapshot());
+    if (m_stage == Stage::Idle) setNow(snapshot());
 }
 
 void Cleaner::prepareExtreme() {
@@ -142,7 +142,7 @@ void Cleaner::prepareExtreme() {
             m_identities.insert(service.id, *identity);
     }
 
-    setStage(Stage::confirming);
+    setStage(Stage::Confirming);
 }
 
 bool Cleaner::hasSelection() const {
@@ -153,11 +153,11 @@ bool Cleaner::hasSelection() const {
 }
 
 void Cleaner::start(bool extreme) {
-    if (m_stage != Stage::idle && m_stage != Stage::confirming) return;
+    if (m_stage != Stage::Idle && m_stage != Stage::Confirming) return;
     m_notes.clear();
     setNote(std::nullopt);
     setBefore(snapshot());
-    setStage(Stage::running);
+    setStage(Stage::Running);
     setProgress(0.0);
     Plan plan = makePlan(extreme, m_targets, m_services, *m_before,
                          !m_platform.appControl.shellApps().isEmpty());
@@ -168,7 +168,7 @@ void Cleaner::start(bool extreme) {
 }
 
 void Cleaner::reset() {
-    setStage(Stage::idle);
+    setStage(Stage::Idle);
     setBefore(std::nullopt);
     setAfter(std::nullopt);
     setNote(std::nullopt);
@@ -179,11 +179,11 @@ void Cleaner::reset() {
 }
 
 void Cleaner::cancelConfirmation() {
-    setStage(Stage::idle);
+    setStage(Stage::Idle);
 }
 
 void Cleaner::dismissConfirmation() {
-    if (m_stage == Stage::confirming) setStage(Stage::idle);
+    if (m_stage == Stage::Confirming) setStage(Stage::Idle);
 }
 
 void Cleaner::startTicker() {
@@ -281,7 +281,7 @@ void Cleaner::finish(const QList<ServiceTarget>& selectedServices,
     m_identities.clear();
     setAfter(snapshot());
     setNow(*m_after);
-    setStage(Stage::done);
+    setStage(Stage::Done);
 }
 
 }  // namespace brisolo

@@ -38,7 +38,7 @@ class Cleaner : public QObject {
     Q_PROPERTY(QVariant note READ noteText NOTIFY noteChanged)           // QString or undefined
 
 public:
-    enum class Stage { idle, confirming, running, done };
+    enum class Stage { Idle, Confirming, Running, Done };
     Q_ENUM(Stage)
 
     using Identities = brisolo::Identities;
@@ -130,7 +130,7 @@ private:
     Platform m_platform;
 
     MemSnapshot m_now;
-    Stage m_stage = Stage::idle;
+    Stage m_stage = Stage::Idle;
     QString m_stepText;
     double m_progress = 0.0;
     qint64 m_eta = 0;

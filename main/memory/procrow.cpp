@@ -28,7 +28,8 @@ std::optional<T> parseInteger(QStringView text) {
         const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9') return std::nullopt;
         const Wide digit = c - u'0';
-        if (magnitude > (limit - digit) / 10) return std::nullopt;
+        // Written so that nothing wraps, also when the limit is 0 (a negative unsigned).
+        if (digit > limit || magnitude > (limit - digit) / 10) return std::nullopt;
         magnitude = magnitude * 10 + digit;
     }
     if (!negative) return static_cast<T>(magnitude);

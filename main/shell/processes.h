@@ -2,10 +2,10 @@
 
 namespace brisolo {
 
-// The window process: one window with the cleaning interface.
+// The window process: one window with the cleaning model; returns the exit status.
 int runWindowProcess(int argc, char** argv);
 
-// The agent: the status item with the free memory, always running.
+// The agent process in the status area; returns the exit status.
 int runAgentProcess(int argc, char** argv);
 
 }  // namespace brisolo

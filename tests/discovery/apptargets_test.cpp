@@ -137,6 +137,10 @@ TEST(AppMemory, CreditsTheNearestApplicationOnTheChain) {
          {{500, 1}}},
         {"application pid 1 is never reached from below", {{300, 1, 9, 0}}, {1}, {}},
         {"no applications", {{300, 1, 9, 0}}, {}, {}},
+        {"a sum past 2^64 saturates",
+         {{500, 1, UINT64_MAX - 1, 0}, {501, 500, 5, 0}},
+         {500},
+         {{500, UINT64_MAX}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

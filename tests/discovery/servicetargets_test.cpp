@@ -116,6 +116,22 @@ TEST(ScanServices, DropsWhatIsNotOffered) {
              },
          .pid = 500,
          .listed = false},
+        {.name = "inside a running application's install folder",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/opt/vendor/app/crash-reporter");
+                 s.fake.apps.apps = {runningApp(900, "/opt/vendor/app")};
+             },
+         .pid = 500,
+         .listed = false},
+        {.name = "beside the install folder, not in it",
+         .stage =
+             [](Scene& s) {
+                 s.process(500, "/opt/vendor/app-updater/agent");
+                 s.fake.apps.apps = {runningApp(900, "/opt/vendor/app")};
+             },
+         .pid = 500,
+         .listed = true},
         {.name = "inside the bundle of an app that does not run",
          .stage =
              [](Scene& s) {

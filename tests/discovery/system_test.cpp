@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <memory>
 
 #include "discovery/apptargets.h"
 #include "discovery/servicetargets.h"
@@ -135,6 +136,50 @@ TEST(RealScans, ListALooseHelperOfOursButNotTheSameHelperOfAnotherUser) {
     EXPECT_EQ(found->isRoot, ::getuid() == 0);
     EXPECT_EQ(found->bytes, rowOf(rows, ours.pid())->rss);
     EXPECT_GE(found->bytes, 8 * kMiB);
+}
+
+// A copy of `program` at `path`, executable.
+QString installCopy(const TempDir& dir, const QString& program, const QString& path) {
+    QFile source(program);
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    const QString copy = dir.write(path, source.readAll());
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(copy).canonicalFilePath();
+}
+
+TEST(RealScans, HelpersInARunningApplicationsInstallFolderAreNotOffered) {
+    // A temp tree stands in for /opt: the application and a helper in /opt/vendor/app, and
+    // the same helper in a folder beside it.
+    TempDir tree;
+    const QString app = installCopy(tree, kAppSleeper, "opt/vendor/app/app");
+    const QString inside = installCopy(tree, kSleeper, "opt/vendor/app/helper");
+    const QString beside = installCopy(tree, kSleeper, "opt/vendor/app-tools/helper");
+    ASSERT_FALSE(app.isEmpty() || inside.isEmpty() || beside.isEmpty());
+    Desktop desktop;
+    desktop.home.write(
+        "applications/org.brisolo.Installed.desktop",
+        "[Desktop Entry]\nType=Application\nName=Installed\nExec=" + app.toUtf8() + "\n");
+    auto running = std::make_unique<HelperProcess>(QStringList{app, "4"});
+    HelperProcess insideHelper({inside, "4"});
+    HelperProcess besideHelper({beside, "4"});
+    ASSERT_TRUE(running->ok() && insideHelper.ok() && besideHelper.ok());
+
+    RealSystem system(desktop.dirs());
+    const auto offered = [&] {
+        QList<int32_t> pids;
+        const ProcessTable rows = Memory::processTable(system.tools);
+        for (const ServiceTarget& s : scanServices(rows, system.platform())) pids << s.id;
+        return pids;
+    };
+    const QList<int32_t> whileRunning = offered();
+    EXPECT_FALSE(whileRunning.contains(running->pid()));
+    EXPECT_FALSE(whileRunning.contains(insideHelper.pid())) << "inside the running app's folder";
+    EXPECT_TRUE(whileRunning.contains(besideHelper.pid()));
+
+    running.reset();  // the application quits: its helper is a service like any other
+    const QList<int32_t> afterwards = offered();
+    EXPECT_TRUE(afterwards.contains(insideHelper.pid()));
+    EXPECT_TRUE(afterwards.contains(besideHelper.pid()));
 }
 
 TEST(RealScans, ProcessesThatEndAfterTheTableDropOut) {

@@ -51,7 +51,7 @@ TEST_F(CleanerModel, ConstructionTakesOneReading) {
     EXPECT_EQ(fake.kernel.reads, 1);
     EXPECT_EQ(cleaner->now().total, 16 * kGiB);
     EXPECT_EQ(cleaner->now().cached, kGiB);
-    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::idle);
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);
     EXPECT_FALSE(cleaner->before() || cleaner->after() || cleaner->note());
     EXPECT_EQ(cleaner->deadline(), fake.clock.now());
 }
@@ -108,7 +108,7 @@ TEST_F(CleanerModel, PrepareExtremeScansOneTableAndAsksForConfirmation) {
     cleaner->prepareExtreme();
     EXPECT_EQ(log.writes, (QStringList{"targets", "services", "stage"}));
     EXPECT_EQ(psRuns(), 1);
-    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::confirming);
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Confirming);
     ASSERT_EQ(cleaner->targets().size(), 2);
     EXPECT_EQ(cleaner->targets()[0].name, "Editor");
     ASSERT_EQ(cleaner->services().size(), 2);
@@ -141,7 +141,7 @@ TEST_F(CleanerModel, StartWritesInOrderAndLeavesTheRestAlone) {
     // note, before, stage, progress; then the ticker's first eta and the run's first label,
     // both taken at once because the tasks start eagerly.
     EXPECT_EQ(log.writes, (QStringList{"note", "before", "stage", "progress", "eta", "stepText"}));
-    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::running);
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
     EXPECT_EQ(cleaner->targets().size(), 2);
     EXPECT_FALSE(cleaner->after());
 }
@@ -196,7 +196,7 @@ TEST_F(CleanerModel, ResetWritesInOrderAndKeepsTheLastProgress) {
     EXPECT_EQ(log.writes,
               (QStringList{"stage", "before", "after", "note", "targets", "services", "now"}));
     EXPECT_EQ(fake.kernel.reads - reads, 1);
-    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::idle);
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);
     EXPECT_FALSE(cleaner->before() || cleaner->after() || cleaner->note());
     EXPECT_EQ(cleaner->progress(), 1.0);
     EXPECT_EQ(cleaner->stepText(), "Speicher wird neu gemessen");
@@ -209,20 +209,20 @@ TEST_F(CleanerModel, TheSheetReturnsToIdleOnCancelAlwaysOnDismissalOnlyFromConfi
         Cleaner::Stage afterDismissal;
     };
     const std::vector<Row> rows{
-        {"idle", [](Cleaner&) {}, Cleaner::Stage::idle},
-        {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, Cleaner::Stage::idle},
+        {"idle", [](Cleaner&) {}, Cleaner::Stage::Idle},
+        {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, Cleaner::Stage::Idle},
         {"running",
          [](Cleaner& c) {
              c.prepareExtreme();
              c.start(true);
          },
-         Cleaner::Stage::running},
+         Cleaner::Stage::Running},
         {"done",
          [this](Cleaner& c) {
              c.start(false);
              runToDone();
          },
-         Cleaner::Stage::done},
+         Cleaner::Stage::Done},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -232,11 +232,11 @@ TEST_F(CleanerModel, TheSheetReturnsToIdleOnCancelAlwaysOnDismissalOnlyFromConfi
         WriteLog log(*cleaner);
         cleaner->dismissConfirmation();
         EXPECT_EQ(cleaner->stage(), row.afterDismissal);
-        EXPECT_EQ(log.writes.size(), stage == Cleaner::Stage::confirming ? 1 : 0);
+        EXPECT_EQ(log.writes.size(), stage == Cleaner::Stage::Confirming ? 1 : 0);
 
         log.writes.clear();
         cleaner->cancelConfirmation();
-        EXPECT_EQ(cleaner->stage(), Cleaner::Stage::idle);
+        EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);
         EXPECT_EQ(log.writes, QStringList{"stage"});
     }
 }

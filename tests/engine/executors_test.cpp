@@ -3,7 +3,6 @@
 #include <csignal>
 
 #include "engine/cleaner.h"
-#include "platform/safelabel.h"
 #include "scene.h"
 
 namespace brisolo::testing {
@@ -112,7 +111,7 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     ASSERT_TRUE(drive(fake.clock, [&] {
         for (; seen < fake.control.sent.size(); ++seen)
             sentAt.push_back(secondsSince(fake.clock, t0));
-        return cleaner->stage() == Cleaner::Stage::done;
+        return cleaner->stage() == Cleaner::Stage::Done;
     }));
 
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
@@ -212,35 +211,6 @@ TEST_F(Executors, AnExecutorWhoseOwnerIsGoneEndsAfterItsWaitAndTouchesNothing) {
     EXPECT_TRUE(fake.appControl.forced.isEmpty());
     EXPECT_EQ(fake.control.probes, probes);
     EXPECT_EQ(fake.control.sent.size(), 1u);
-}
-
-TEST(IsSafeLabel, AcceptsPlainLabelsOnly) {
-    struct Row {
-        const char* label;
-        bool safe;
-    };
-    const Row rows[] = {
-        {"com.vendor.agent", true},
-        {"a_b-c.9", true},
-        {"X", true},
-        {"", false},
-        {"a b", false},
-        {"a\"b", false},
-        {"a\\b", false},
-        {"a/b", false},
-        {"a;b", false},
-        {"$(id)", false},
-        {"a\n", false},
-        {"a\nb", false},
-        {"-x", false},
-        {"a\tb", false},
-        {"café", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        EXPECT_EQ(isSafeLabel(QString::fromUtf8(row.label)), row.safe);
-    }
-    EXPECT_FALSE(isSafeLabel(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
 }
 
 }  // namespace

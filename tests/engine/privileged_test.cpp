@@ -54,6 +54,23 @@ TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAl
     EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 701 ; term 702 ; flush");
 }
 
+TEST(PrivilegedStops, TheDataFormHoldsTheSameStepsAsTheLine) {
+    const QList<ServiceTarget> services{
+        rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
+        rootService(701, ServiceKind::userAgent("com.vendor.agent")),
+        rootService(702, ServiceKind::systemDaemon("has space")),
+        rootService(703, ServiceKind::loose()),  // ended before its identity was taken
+        rootService(0, ServiceKind::loose()),
+    };
+    const Cleaner::Identities ids{
+        {700, identity(700)}, {701, identity(701)}, {702, identity(702)}, {0, identity(0)}};
+    const QList<AdminStop> stops = privilegedStops(services, ids);
+    EXPECT_EQ(stops, (QList<AdminStop>{
+                         {"com.vendor.daemon", {}}, {{}, identity(701)}, {{}, identity(702)}}));
+    EXPECT_EQ(privilegedScript(stops, FakeAdminCommands()),
+              privilegedScript(services, ids, FakeAdminCommands()));
+}
+
 TEST(PrivilegedScript, HandsTheRecordedIdentityToTheKill) {
     struct Recording : FakeAdminCommands {
         mutable std::vector<ProcessIdentity> asked;
@@ -124,16 +141,6 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
             }
 }
 
-TEST(OsascriptSource, WrapsTheScriptForAdministratorPrivileges) {
-    EXPECT_EQ(macos_backend::osascriptSource("/bin/kill -TERM 812 || true ; /usr/sbin/purge"),
-              std::optional<QString>(
-                  "do shell script \"/bin/kill -TERM 812 || true ; /usr/sbin/purge\" with "
-                  "administrator privileges"));
-    EXPECT_EQ(macos_backend::osascriptSource("/usr/sbin/purge\" & do shell script \"rm"),
-              std::nullopt);
-    EXPECT_EQ(macos_backend::osascriptSource("a\\\" b"), std::nullopt);
-}
-
 class PrivilegedStep : public Scene {};
 
 TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
@@ -145,6 +152,9 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});
+    ASSERT_EQ(fake.privileged.batches.size(), 1);
+    EXPECT_EQ(fake.privileged.batches[0],
+              (QList<AdminStop>{{"vendor.rootd", {}}, {{}, *fake.control.identify(902)}}));
 }
 
 // The prompt stays open while the main thread goes on; the run resumes once it is answered,
@@ -189,7 +199,7 @@ TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft)
     ASSERT_TRUE(drive(fake.clock, [&] { return c.eta() == 2; }));
     EXPECT_EQ(c.stepText(), "Speicher wird neu gemessen");
     EXPECT_DOUBLE_EQ(c.progress(), 7.5 / 9.5);
-    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::done; }));
+    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::Done; }));
     EXPECT_FALSE(c.note());
 }
 

@@ -71,7 +71,7 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     EXPECT_TRUE(cleaner->services().isEmpty());
     ASSERT_TRUE(cleaner->after());
     EXPECT_EQ(cleaner->now(), *cleaner->after());
-    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::done);
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Done);
 }
 
 struct CancelRow {

@@ -132,7 +132,7 @@ protected:
     }
 
     bool runToDone() {
-        return drive(fake.clock, [this] { return cleaner->stage() == Cleaner::Stage::done; });
+        return drive(fake.clock, [this] { return cleaner->stage() == Cleaner::Stage::Done; });
     }
 
     int psRuns() const {

@@ -38,6 +38,8 @@ TEST(ParseProcRow, Lines) {
         {"header text", "  PID  PPID   RSS   UID", std::nullopt},
         {"ppid beyond 32 bits", "123 2147483648 10 0", std::nullopt},
         {"negative size", "123 1 -10 0", std::nullopt},
+        {"negative one-digit uid", "5 1 10 -1", std::nullopt},
+        {"negative two-digit size", "123 1 -12 0", std::nullopt},
         {"uid beyond 32 bits", "123 1 10 4294967296", std::nullopt},
         {"size in bytes beyond 64 bits", "123 1 18014398509481984 0", std::nullopt},
         {"tab is no separator", "123\t1 10 0", std::nullopt},
@@ -78,6 +80,10 @@ TEST(RunTool, RealProcesses) {
     EXPECT_EQ(big.size(), 1000000);
     EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "echo err >&2; echo out"}), "out\n");
     EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "printf 'ok\\377'"}), "");
+    // The first byte of "ä" and no more: cut off inside a character.
+    EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "printf 'ok\\303'"}), "");
+    EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "printf '\\357\\273\\277ok'"}),
+              QString(QChar(0xFEFF)) + "ok");
     EXPECT_EQ(runTool(tools, "/bin/echo", {"a b", "$(x); c"}), "a b $(x); c\n");
     EXPECT_EQ(runTool(tools, "/bin/sh", {"-c", "echo unwaited; exit 3"}), "unwaited\n");
     EXPECT_FALSE(tools.run("/nonexistent/tool", {}).has_value());

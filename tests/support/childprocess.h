@@ -59,6 +59,14 @@ public:
     }
     pid_t pid() const { return m_pid; }
 
+    // Asks the child to end with SIGTERM and reaps it, for children that clean up after
+    // themselves (an X server removes its socket); SIGKILL only after `grace`.
+    void terminate(std::chrono::milliseconds grace = std::chrono::seconds(5)) {
+        if (m_pid <= 0 || m_reaped) return;
+        ::kill(m_pid, SIGTERM);  // our own unreaped child, as in stop()
+        if (!waitExit(grace)) stop();
+    }
+
     // True until the child has exited (a zombie counts as exited); never reaps.
     bool alive() const {
         if (m_reaped) return false;

@@ -19,14 +19,18 @@ QString LinuxAdminCommands::stopSystemJob(const QString& label) const {
 QString LinuxAdminCommands::terminateProcess(const ProcessIdentity& process) const {
     if (process.pid <= 0) return kNothing;
     const QString pid = QString::number(process.pid);
-    // After the last ") " of the stat line the first field is field 3 (the state), so the
-    // start time, field 22, is the 20th. Uid: lists real, effective, saved, fs uid.
-    return QStringLiteral("[ \"$(/bin/sed 's/.*) //' /proc/") + pid +
-           QStringLiteral("/stat 2>/dev/null | /usr/bin/cut -d' ' -f20)\" = ") +
+    // The stat line is read whole into the shell: the name may hold newlines, blanks,
+    // parentheses and bytes that are no characters, and only the shell's own pattern
+    // matching (bytes) cuts it off through its last ")". Split on blanks, the first field
+    // left is field 3 (the state), so the start time, field 22, is the 20th. The subshell
+    // keeps "set" to itself. Uid: real, effective, saved, fs uid; the kernel escapes
+    // newlines in the status file's name, so only the real line starts with "Uid:".
+    return QStringLiteral("(s=$(/bin/cat /proc/") + pid +
+           QStringLiteral("/stat 2>/dev/null) && set -f && set -- ${s##*[)]} && [ \"${20}\" = ") +
            QString::number(process.startTime) +
            QStringLiteral(" ] && [ \"$(/usr/bin/awk '/^Uid:/{print $3}' /proc/") + pid +
            QStringLiteral("/status 2>/dev/null)\" = ") + QString::number(process.uid) +
-           QStringLiteral(" ] && /bin/kill -TERM ") + pid + QStringLiteral(" || true");
+           QStringLiteral(" ]) && /bin/kill -TERM ") + pid + QStringLiteral(" || true");
 }
 
 QString LinuxAdminCommands::flushCache() const {

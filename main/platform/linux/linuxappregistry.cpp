@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <algorithm>
 
+#include "platform/codeorigin.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/readfile.h"
 
@@ -107,14 +108,22 @@ XdgDirs XdgDirs::fromEnvironment() {
 }
 
 QString unescapeUnitName(QStringView name) {
+    // systemd writes exactly "\\x" and two hex digits; anything else stands as written
+    // (a number parser would also take signs, blanks and one digit).
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
     QByteArray bytes;
     const QByteArray raw = name.toUtf8();
     for (qsizetype i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 3 < raw.size() && raw[i + 1] == 'x') {
-            bool ok = false;
-            const int value = raw.mid(i + 2, 2).toInt(&ok, 16);
-            if (ok) {
-                bytes.append(static_cast<char>(value));
+            const int high = hex(raw[i + 2]);
+            const int low = hex(raw[i + 3]);
+            if (high >= 0 && low >= 0) {
+                bytes.append(static_cast<char>(high * 16 + low));
                 i += 3;
                 continue;
             }
@@ -169,7 +178,7 @@ QString appUnitFromCgroup(QStringView cgroup) {
 
 DesktopCatalog DesktopCatalog::load(const XdgDirs& dirs) {
     DesktopCatalog catalog;
-    QStringList searchPath = absoluteDirs(
+    const QStringList& searchPath = catalog.m_searchPath = absoluteDirs(
         qgetenv("PATH"),
         {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
     const auto addDir = [&](const QString& root, bool autostart) {
@@ -222,6 +231,30 @@ const DesktopApp* DesktopCatalog::byId(const QString& id) const {
 const DesktopApp* DesktopCatalog::byExecutable(const QString& realPath) const {
     const auto it = m_idOfExecutable.constFind(realPath);
     return it == m_idOfExecutable.cend() ? nullptr : byId(*it);
+}
+
+std::optional<QString> installFolder(const QString& executable, const QStringList& programFolders,
+                                     const QString& home) {
+    if (!executable.startsWith(QLatin1Char('/'))) return std::nullopt;
+    for (const QString& prefix : systemPathPrefixes())
+        if (executable.startsWith(prefix)) return std::nullopt;
+    // The usual program folders count even when $PATH leaves them out.
+    static const QStringList usual{
+        QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/local/sbin"),
+        QStringLiteral("/usr/bin"),       QStringLiteral("/usr/sbin"),
+        QStringLiteral("/bin"),           QStringLiteral("/sbin"),
+        QStringLiteral("/usr/games"),     QStringLiteral("/usr/local/games"),
+    };
+    const auto clean = [](const QString& path) { return QDir::cleanPath(path); };
+    QString folder = executable.left(executable.lastIndexOf(QLatin1Char('/')));
+    if (usual.contains(folder) || programFolders.contains(folder) ||
+        (!home.isEmpty() && folder == clean(home + QLatin1String("/.local/bin"))))
+        return std::nullopt;
+    if (folder.endsWith(QLatin1String("/bin"))) folder.chop(4);
+    // "/opt" or "/home" alone, and the home folder, hold many applications.
+    if (folder.count(QLatin1Char('/')) < 2 || (!home.isEmpty() && folder == clean(home)))
+        return std::nullopt;
+    return folder;
 }
 
 const QStringList& sessionPrograms() {
@@ -299,7 +332,7 @@ QList<RunningApp> resolveApps(
         app.bundleID = group.app->id;
         if (!entry.name.isEmpty()) app.localizedName = entry.name;
         if (!entry.icon.isEmpty() && loadIcon) app.icon = loadIcon(entry.icon);
-        app.bundlePath = group.app->path;
+        app.bundlePath = installFolder(group.executable, catalog.searchPath(), QDir::homePath());
         const bool accessory = group.app->autostartOnly || entry.noDisplay;
         app.activationPolicy = accessory ? ActivationPolicy::accessory : ActivationPolicy::regular;
         // The desktop's own programs are never offered: the session programs by name,

@@ -60,7 +60,11 @@ public:
     // The entry whose TryExec or Exec program is the file `realPath`.
     const DesktopApp* byExecutable(const QString& realPath) const;
 
+    // The folders programs were looked up in ($PATH); empty for a catalog built by hand.
+    const QStringList& searchPath() const { return m_searchPath; }
+
 private:
+    QStringList m_searchPath;
     QHash<QString, DesktopApp> m_apps;
     QHash<QString, QString> m_idOfExecutable;
 };
@@ -72,12 +76,20 @@ struct SeenProcess {
     QString appUnit;     // empty outside an app scope
 };
 
+// The folder an application was installed into, which the bundle rule treats as its
+// bundle: the executable's folder, or the one above it when that is a "bin" folder. None
+// for system paths and for folders that hold many vendors' programs: `programFolders`
+// (the search path), the home folder `home` and top-level folders such as /opt.
+std::optional<QString> installFolder(const QString& executable, const QStringList& programFolders,
+                                     const QString& home);
+
 // Programs of the desktop session itself (shell, panel, desktop icons, compositor), by
 // executable name; they are reported as prohibited so that no scan ever offers them.
 const QStringList& sessionPrograms();
 
 // Groups processes into applications: one per app unit, else one per entry matched by
-// executable, represented by its lowest pid; ordered by that pid.
+// executable, represented by its lowest pid; ordered by that pid. The bundle path is the
+// representative's install folder.
 QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes,
                               const DesktopCatalog& catalog,
                               const std::function<bool(const QString&)>& isPlatformCode,

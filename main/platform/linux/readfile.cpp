@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -12,8 +13,10 @@ std::optional<QByteArray> readWholeFile(int dirFd, const char* name, qsizetype l
     if (fd < 0) return std::nullopt;
     QByteArray data;
     std::array<char, 65536> chunk;
-    while (data.size() <= limit) {
-        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    while (data.size() < limit) {
+        const size_t wanted = static_cast<size_t>(
+            std::min<qsizetype>(limit - data.size(), static_cast<qsizetype>(chunk.size())));
+        const ssize_t n = ::read(fd, chunk.data(), wanted);
         if (n > 0) {
             data.append(chunk.data(), n);
         } else if (n == 0) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/x11properties.h"
+
 namespace brisolo::linux_backend {
 
 namespace {
@@ -73,40 +75,50 @@ public:
     xcb_window_t root() const { return m_root; }
     xcb_atom_t atom(Atom a) const { return m_atoms[a]; }
 
-    // The 32-bit values of a property of `type`; empty when unset or of another shape.
-    std::vector<uint32_t> values(xcb_window_t window, Atom property, xcb_atom_t type) const {
-        const auto reply = take(xcb_get_property_reply(
+    // A property as the server has it, at most `words` 32-bit units of it; the reply owns
+    // the bytes `property.value` points to. Single-item properties are fetched with room
+    // for two, so that a longer list shows.
+    struct Property {
+        Reply<xcb_get_property_reply_t> reply{nullptr, &std::free};
+        PropertyReply property;
+    };
+    Property fetch(xcb_window_t window, Atom property, xcb_atom_t type, uint32_t words) const {
+        Property p;
+        p.reply = take(xcb_get_property_reply(
             m_connection,
-            xcb_get_property(m_connection, 0, window, m_atoms[property], type, 0, 65536), nullptr));
-        if (!reply || reply->format != 32 || reply->type != type) return {};
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-        const int length = xcb_get_property_value_length(reply.get()) / 4;
-        return std::vector<uint32_t>(data, data + length);
+            xcb_get_property(m_connection, 0, window, m_atoms[property], type, 0, words), nullptr));
+        if (p.reply) {
+            p.property.type = p.reply->type;
+            p.property.format = p.reply->format;
+            p.property.value =
+                QByteArrayView(static_cast<const char*>(xcb_get_property_value(p.reply.get())),
+                               xcb_get_property_value_length(p.reply.get()));
+        }
+        return p;
     }
 
-    // The text of a STRING property, or absent.
-    std::optional<QByteArray> text(xcb_window_t window, Atom property) const {
-        const auto reply = take(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, m_atoms[property], XCB_ATOM_STRING, 0, 1024),
-            nullptr));
-        if (!reply || reply->format != 8 || reply->type != XCB_ATOM_STRING) return std::nullopt;
-        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                          xcb_get_property_value_length(reply.get()));
+    std::vector<uint32_t> values(xcb_window_t window, Atom property, xcb_atom_t type) const {
+        return propertyItems(fetch(window, property, type, 65536).property, type);
     }
 
     // The EWMH window manager's check window names itself, else the root's entry is stale.
     bool hasWindowManager() const {
-        const std::vector<uint32_t> check = values(m_root, netSupportingWmCheck, XCB_ATOM_WINDOW);
-        if (check.size() != 1) return false;
-        const std::vector<uint32_t> self = values(check[0], netSupportingWmCheck, XCB_ATOM_WINDOW);
-        return self.size() == 1 && self[0] == check[0];
+        const std::optional<uint32_t> check = singleWindow(
+            fetch(m_root, netSupportingWmCheck, XCB_ATOM_WINDOW, 2).property, XCB_ATOM_WINDOW);
+        if (!check) return false;
+        const std::optional<uint32_t> self = singleWindow(
+            fetch(*check, netSupportingWmCheck, XCB_ATOM_WINDOW, 2).property, XCB_ATOM_WINDOW);
+        return self == check;
     }
 
     bool supports(Atom feature) const {
-        for (const uint32_t a : values(m_root, netSupported, XCB_ATOM_ATOM))
-            if (a == m_atoms[feature]) return true;
-        return false;
+        return listsAtom(fetch(m_root, netSupported, XCB_ATOM_ATOM, 65536).property, XCB_ATOM_ATOM,
+                         m_atoms[feature]);
+    }
+
+    bool acceptsDelete(xcb_window_t window) const {
+        return listsAtom(fetch(window, wmProtocols, XCB_ATOM_ATOM, 1024).property, XCB_ATOM_ATOM,
+                         m_atoms[wmDeleteWindow]);
     }
 
     // Candidate top-level windows: the managed clients, or the mapped root children.
@@ -137,11 +149,11 @@ public:
         ::gethostname(host, sizeof host - 1);
         std::vector<uint32_t> found;
         for (const uint32_t window : topLevels(managed)) {
-            const std::vector<uint32_t> owner = values(window, netWmPid, XCB_ATOM_CARDINAL);
-            if (owner.size() != 1 || owner[0] != static_cast<uint32_t>(pid)) continue;
-            const std::optional<QByteArray> machine = text(window, wmClientMachine);
-            if (machine && !machine->isEmpty() && *machine != QByteArray(host)) continue;
-            found.push_back(window);
+            if (isWindowOf(fetch(window, netWmPid, XCB_ATOM_CARDINAL, 2).property,
+                           XCB_ATOM_CARDINAL,
+                           fetch(window, wmClientMachine, XCB_ATOM_STRING, 1024).property,
+                           XCB_ATOM_STRING, pid, QByteArrayView(host)))
+                found.push_back(window);
         }
         return found;
     }
@@ -201,10 +213,7 @@ void X11AppControl::terminate(const ProcessIdentity& app) const {
                 asked = true;
                 continue;
             }
-            bool deletable = false;
-            for (const uint32_t protocol : display.values(window, wmProtocols, XCB_ATOM_ATOM))
-                deletable = deletable || protocol == display.atom(wmDeleteWindow);
-            if (!deletable) continue;
+            if (!display.acceptsDelete(window)) continue;
             // An empty event mask delivers the message to the client that made the window.
             display.sendClientMessage(window, XCB_EVENT_MASK_NO_EVENT, window,
                                       display.atom(wmProtocols),

@@ -15,15 +15,17 @@ class ToolRunner;
 namespace brisolo::macos_backend {
 
 // Pid → label from the output of "launchctl list": header dropped, tab-separated fields,
-// jobs without a process and the platform's own labels skipped, later lines winning.
+// jobs without a process (a pid that is not plain digits above 0) and the platform's own
+// labels skipped, later lines winning.
 QHash<int32_t, QString> parseLaunchctlList(QStringView output);
 
 // The user's launchd jobs, read with "/bin/launchctl" "list".
 QHash<int32_t, QString> launchdJobs(const ToolRunner& tools);
 
 // The program of one job definition (XML or binary property list) with its label; absent
-// when the data is no dictionary, the label is not text or the platform's, or no program
-// can be found.
+// when the data is no dictionary, the label is not text, empty or the platform's, no
+// program can be found (an empty one is none), or the file is malformed: a string holding a NUL,
+// more than 256 KiB or more than 32 levels of nesting, none of which a real definition has.
 std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& data);
 
 // The directories whose job definitions plistPrograms reads by default, in this order.

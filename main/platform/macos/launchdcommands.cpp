@@ -2,16 +2,18 @@
 
 namespace brisolo::macos_backend {
 
-// The runner that hands this source to "/usr/bin/osascript" "-e" belongs to the macOS
-// backend, which does not exist yet; only the texts are built here.
+// Only the texts are built here; the runner that hands the source to "/usr/bin/osascript"
+// "-e" needs macOS itself and comes with the rest of this backend.
 
 QString LaunchdAdminCommands::stopSystemJob(const QString& label) const {
     return QStringLiteral("/bin/launchctl bootout system/") + label + QStringLiteral(" || true");
 }
 
-// The macOS backend must check the start time inside the script before this kill, as the
-// Linux commands do; until then this is the plain form.
+// Before this backend is used, the kill must check the start time inside the script, as
+// the Linux commands do; until then this is the plain form.
 QString LaunchdAdminCommands::terminateProcess(const ProcessIdentity& process) const {
+    // kill reads 0 as the script's process group and -1 as every process.
+    if (process.pid <= 0) return QStringLiteral("true");
     return QStringLiteral("/bin/kill -TERM ") + QString::number(process.pid) +
            QStringLiteral(" || true");
 }

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Window
+import Brisolo
+
+// The window of the window process, and its sheet as a window of its own: the sheet is
+// wider than the window it belongs to.
+Window {
+    id: root
+    required property Cleaner cleaner
+    required property SheetModel sheetModel
+
+    width: 400
+    height: 520
+    minimumWidth: 400
+    maximumWidth: 400
+    minimumHeight: 520
+    maximumHeight: 520
+    flags: Qt.Tool | Qt.FramelessWindowHint
+    color: Colors.background
+
+    ContentView {
+        id: content
+        anchors.fill: parent
+        cleaner: root.cleaner
+        focus: true
+        onDragRequested: root.startSystemMove()
+        onCloseRequested: root.close()
+    }
+
+    // The sheet exists only while the stage is confirming.
+    Loader {
+        id: sheetLoader
+        objectName: "sheetLoader"
+        active: root.cleaner.stage === Cleaner.Confirming
+        sourceComponent: Window {
+            id: sheetWindow
+            transientParent: root
+            modality: Qt.WindowModal
+            // Drawn as a sheet of the window, without a title bar of its own.
+            flags: Qt.Dialog | Qt.FramelessWindowHint
+            title: "Extrem-Modus"
+            width: 470
+            height: sheetContent.implicitHeight
+            minimumWidth: 470
+            maximumWidth: 470
+            minimumHeight: height
+            maximumHeight: height
+            color: Colors.background
+            // Centred on the window, never above its top edge.
+            x: root.x + Math.round((root.width - width) / 2)
+            y: root.y + Math.max(0, Math.round((root.height - height) / 2))
+            visible: true
+            // Whatever closed the sheet, the window is the active one again.
+            Component.onDestruction: root.requestActivate()
+            onClosing: root.cleaner.dismissConfirmation()
+
+            ConfirmSheet {
+                id: sheetContent
+                cleaner: root.cleaner
+                sheetModel: root.sheetModel
+                focus: true
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.width: 1
+                border.color: Colors.alpha(Colors.primary, 0.25)
+            }
+        }
+    }
+}

@@ -1,0 +1,210 @@
+// The window process for real: the program itself under a private X server with openbox.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+
+#include "support/childprocess.h"
+#include "support/privatexserver.h"
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString xdotool(const QStringList& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/xdotool"), arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+class WindowProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new PrivateXServer;
+        if (!server->start("1440x900x24") || !server->startOpenbox()) {
+            delete server;
+            server = nullptr;
+            return;
+        }
+        panel = new ChildProcess({PANEL_HELPER, "30"}, true);
+        if (!panel->readLine(10s)) {
+            delete panel;
+            panel = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete panel;
+        panel = nullptr;
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!server || !panel) GTEST_SKIP() << "no Xvfb, openbox or panel";
+    }
+
+    // Starts the window process; returns its window once it is mapped and placed.
+    std::optional<QString> launch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), BRISOLO);
+        app = std::make_unique<ChildProcess>(arguments);
+        QString window;
+        const bool shown = waitFor(
+            [&] {
+                window = xdotool({"search", "--onlyvisible", "--pid", QString::number(app->pid())})
+                             .section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            10s);
+        if (!shown) return std::nullopt;
+        return window;
+    }
+    QRect geometry(const QString& window) {
+        const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+        QRect r;
+        for (const QString& line : shell.split('\n')) {
+            const QString value = line.section('=', 1);
+            if (line.startsWith("X=")) r.moveLeft(value.toInt());
+            if (line.startsWith("Y=")) r.moveTop(value.toInt());
+            if (line.startsWith("WIDTH=")) r.setWidth(value.toInt());
+            if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
+        }
+        return r;
+    }
+    bool isActive(const QString& window) { return xdotool({"getactivewindow"}) == window; }
+    // Another application's window, open before the window process starts.
+    bool startAnother() {
+        other = std::make_unique<ChildProcess>(std::vector<std::string>{WINDOW_HELPER, "stubborn"},
+                                               true);
+        return waitFor(
+            [&] {
+                otherWindow =
+                    xdotool({"search", "--onlyvisible", "--pid", QString::number(other->pid())})
+                        .section('\n', 0, 0);
+                return !otherWindow.isEmpty();
+            },
+            10s);
+    }
+    void activateAnother() { xdotool({"windowactivate", otherWindow}); }
+    void clickAt(const QRect& window, int x, int y) {
+        xdotool({"mousemove", QString::number(window.x() + x), QString::number(window.y() + y),
+                 "click", "1"});
+    }
+
+    static PrivateXServer* server;
+    static ChildProcess* panel;
+    std::unique_ptr<ChildProcess> app, other;
+    QString otherWindow;
+};
+
+PrivateXServer* WindowProcess::server = nullptr;
+ChildProcess* WindowProcess::panel = nullptr;
+
+TEST_F(WindowProcess, PlacedUnderTheAnchor) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        QPoint topLeft;
+    } rows[] = {
+        {.name = "under 1200", .arguments = {"--ui", "--x", "1200"}, .topLeft = {1000, 36}},
+        {.name = "near the left edge", .arguments = {"--x", "5", "--ui"}, .topLeft = {8, 36}},
+        {.name = "beyond the screen", .arguments = {"--ui", "--x", "99999"}, .topLeft = {1032, 36}},
+        // Centred in the area below the panel.
+        {.name = "no --x", .arguments = {"--ui"}, .topLeft = {520, 30 + (870 - 520) / 2}},
+        {.name = "garbage --x",
+         .arguments = {"--ui", "--x", "\xff\xfe--x"},
+         .topLeft = {520, 30 + (870 - 520) / 2}},
+        {.name = "--x last", .arguments = {"--ui", "--x"}, .topLeft = {520, 30 + (870 - 520) / 2}},
+    };
+    for (const Row& row : rows) {
+        const auto window = launch(row.arguments);
+        ASSERT_TRUE(window) << row.name;
+        const QRect r = geometry(*window);
+        EXPECT_EQ(r.topLeft(), row.topLeft) << row.name;
+        EXPECT_EQ(r.size(), QSize(400, 520)) << row.name;
+        app.reset();
+    }
+}
+
+TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    EXPECT_TRUE(app->alive());
+    activateAnother();
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
+}
+
+TEST_F(WindowProcess, EndsByItsCloseButton) {
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    clickAt(geometry(*window), 400 - 10 - 11, 10 + 11);
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
+}
+
+TEST_F(WindowProcess, ARunKeepsItOpen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    const QRect r = geometry(*window);
+    // "Normal": the run measures for a while after its flush, long enough to try both.
+    clickAt(r, 100, 380);
+    std::this_thread::sleep_for(100ms);
+    clickAt(r, 400 - 10 - 11, 10 + 11);
+    activateAnother();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
+}
+
+TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    // "Extrem" scans this machine and opens the sheet as a window of its own.
+    clickAt(geometry(*window), 300, 380);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !xdotool({"search", "--onlyvisible", "--name", "Extrem-Modus"}).isEmpty();
+        },
+        20s));
+    EXPECT_TRUE(app->alive());
+    activateAnother();
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Without any real screen (Qt's offscreen platform) and with a garbage anchor the window
+// process still builds its window and stays up: it would exit at once with status 1 if the
+// window could not be built, or die of a signal.
+TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {.name = "garbage anchor", .arguments = {"--ui", "--x", "--x"}},
+        {.name = "huge anchor", .arguments = {"--ui", "--x", "1e308"}},
+        {.name = "no anchor", .arguments = {"--ui"}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", BRISOLO};
+        argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+        ChildProcess app(argv, true);
+        ASSERT_TRUE(app.started()) << row.name;
+        EXPECT_EQ(app.waitExit(1500ms), std::nullopt) << row.name << ": ended early";
+    }
+}
+
+}  // namespace
+}  // namespace brisolo::testing
