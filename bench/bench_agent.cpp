@@ -17,10 +17,10 @@
 #include "platform/linux/tray/panelstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
+#include "shell/agent/testwatcher.h"
 #include "shell/agentdelegate.h"
 #include "support/fakes.h"
 #include "support/privatebus.h"
-#include "shell/agent/testwatcher.h"
 
 namespace {
 

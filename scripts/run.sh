@@ -44,6 +44,7 @@ window_pid() { pgrep -P "$agent" | head -n1; }
 if waitfor 10 window_pid; then
   child=$(window_pid)
   waitfor 10 xdotool search --onlyvisible --pid "$child" || true
+  xdotool mousemove 900 700  # the item's tooltip away from the picture
   sleep 1  # the first frame
 else
   echo "run.sh: no window process came up" >&2
