@@ -19,10 +19,10 @@
 #include <climits>
 #include <memory>
 
-#include "support/privatexserver.h"
 #include "platform/linux/tray/chipicon.h"
 #include "support/childprocess.h"
 #include "support/privatebus.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::testing {
 namespace {
