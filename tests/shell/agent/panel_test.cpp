@@ -163,6 +163,14 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     // The figure beside it, " 12,3 GB": a good many columns of glyphs.
     EXPECT_GT(inkedColumns(shot, QRect(chip.at.x() + chip.size, 2, 90, 26)), 25);
     EXPECT_TRUE(m_agent->alive());
+
+    // The agent stays light: neither Qt Quick nor QML is mapped into it.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_TRUE(mapped.contains("libQt6Gui")) << "not a Qt program?";
+    for (const char* library : {"libQt6Quick", "libQt6Qml", "brisolo-window"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
 TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
