@@ -78,7 +78,6 @@ sni_cpu0=$(cpu_ns $agent)
 sleep "$seconds"
 sni_cpu=$(($(cpu_ns $agent) - sni_cpu0))
 sni_rss=$(kib /proc/$agent/status VmRSS)
-[ -n "${BENCH_DEBUG:-}" ] && ps -o pid,stat,time,rss,args -p $agent,$baseline >&2 && cat /proc/$agent/task/*/stat | awk '{print $1, $2, $14, $15}' >&2
 
 awk -v ar="$agent_rss" -v br="$bare_rss" -v ap="$agent_pss" -v bp="$bare_pss" \
   -v ac="$agent_cpu" -v bc="$bare_cpu" -v sc="$sni_cpu" -v sr="$sni_rss" -v s="$seconds" 'BEGIN {

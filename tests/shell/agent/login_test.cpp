@@ -103,7 +103,8 @@ TEST_F(AgentOnBus, ASettingsFileThatIsGarbageOrUnreadableStillLetsTheAgentStart)
         {.name = "binary garbage",
          .arrange =
              [](const QString& path) {
-                 writeFile(path, QByteArray("\x00\xff[[[=\n\x01loginConfigured\n=\n", 30));
+                 static const char garbage[] = "\x00\xff[[[=\n\x01loginConfigured\n=\n";
+                 writeFile(path, QByteArray(garbage, sizeof garbage - 1));
              }},
         {.name = "a folder where the file should be",
          .arrange = [](const QString& path) { QDir().mkpath(path); }},
