@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Brisolo
 
 // The window of the window process, and its sheet as a window of its own: the sheet is
