@@ -1,6 +1,7 @@
 #include <QFontMetricsF>
 #include <QPalette>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QtMath>
 #include <cmath>
 #include <limits>
@@ -480,6 +481,51 @@ TEST_F(MainViewTest, FollowsTheDesktopPalette) {
     for (int y = 28; y < 48; ++y)
         for (int x = 170; x < 230; ++x) light_pixels += image.pixelColor(x, y).lightness() > 120;
     EXPECT_GT(light_pixels, 20);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+class ModeButtons : public ViewTest {
+protected:
+    void SetUp() override {
+        cleaner->setNow(reading(16 * kGiB, 4 * kGiB));
+        ASSERT_TRUE(show("ContentView.qml", {{"cleaner", QVariant::fromValue(cleaner.get())}},
+                         QSize(400, 520)));
+        grab();
+    }
+    QQuickItem* button(const char* name) {
+        return find<QQuickItem>("actions")->findChild<QQuickItem*>(name);
+    }
+};
+
+TEST_F(ModeButtons, HoverAndOneActionPerClick) {
+    QQuickItem* normal = button("normalButton");
+    QQuickItem* extreme = button("extremeButton");
+    ASSERT_TRUE(normal && extreme);
+    EXPECT_EQ(normal->height(), extreme->height()) << "a one-line subtitle keeps its box";
+    EXPECT_FALSE(normal->property("hover").toBool());
+    const QPointF middle = normal->mapToScene({normal->width() / 2, normal->height() / 2});
+    QTest::mouseMove(window.get(), middle.toPoint());
+    EXPECT_TRUE(normal->property("hover").toBool());
+    EXPECT_FALSE(extreme->property("hover").toBool());
+
+    QSignalSpy stages(cleaner.get(), &Cleaner::stageChanged);
+    click(normal);
+    EXPECT_EQ(stages.count(), 1) << "one start";
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
+}
+
+TEST_F(SheetTest, OnlyServicesStartRightUnderThePadding) {
+    open({}, {service(20, "backup", 500 * kMiB, true)});
+    QQuickItem* first = row(0);
+    ASSERT_NE(first, nullptr);
+    // The list's top padding (6) and one section header, no applications section.
+    EXPECT_LT(first->y(), 6 + 40);
+    EXPECT_EQ(sheet->apps()->count(), 0);
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ Item {
                 section.delegate: Item {
                     required property string section
                     width: ListView.view.width
-                    height: 30
+                    height: 10 + title.implicitHeight + 4
                     Text {
+                        id: title
                         x: 20
                         y: 10
                         text: parent.section.toUpperCase()
