@@ -160,6 +160,25 @@ TEST_F(WindowProcess, ARunKeepsItOpen) {
     EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
 }
 
+TEST_F(WindowProcess, CancellingTheSheetReturnsToTheWindow) {
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    clickAt(geometry(*window), 300, 380);
+    QString sheet;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sheet = xdotool({"search", "--onlyvisible", "--name", "Extrem-Modus"});
+            return !sheet.isEmpty();
+        },
+        20s));
+    ASSERT_TRUE(waitFor([&] { return isActive(sheet); }, 10s)) << "the sheet takes the keys";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "the sheet's own window going away is no deactivation";
+}
+
 TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
     ASSERT_TRUE(startAnother());
     const auto window = launch({"--ui", "--x", "1200"});
