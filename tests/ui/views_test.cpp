@@ -209,6 +209,21 @@ TEST_F(ContentViewTest, EveryButtonIsReachedWithTab) {
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
 }
 
+TEST_F(ContentViewTest, RefreshesEveryTwoSecondsWhileShown) {
+    QObject* timer = view->findChild<QObject*>("refreshTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 2000);
+    EXPECT_TRUE(timer->property("repeat").toBool());
+    EXPECT_TRUE(timer->property("running").toBool());
+    // One firing, without waiting for it: idle re-reads, any other stage does not.
+    const int before = fake.kernel.reads;
+    QMetaObject::invokeMethod(timer, "triggered");
+    EXPECT_EQ(fake.kernel.reads, before + 1);
+    cleaner->setStage(Cleaner::Stage::Done);
+    QMetaObject::invokeMethod(timer, "triggered");
+    EXPECT_EQ(fake.kernel.reads, before + 1);
+}
+
 TEST_F(ContentViewTest, GaugeSaysWhatItShows) {
     cleaner->setNow({.total = 16 * kGiB,
                      .wired = 0,
@@ -224,7 +239,8 @@ TEST_F(ContentViewTest, GaugeSaysWhatItShows) {
     for (QObject* child : gauge->children())
         if (QString(child->metaObject()->className()).contains("Accessible")) attached = child;
     ASSERT_NE(attached, nullptr);
-    EXPECT_EQ(attached->property("name").toString(), "3,4 GB frei von 16 GB, SPEICHERDRUCK ERHÖHT");
+    EXPECT_EQ(attached->property("name").toString(), "3,4 GB frei von 16 GB");
+    EXPECT_EQ(attached->property("description").toString(), "SPEICHERDRUCK ERHÖHT");
 }
 
 class SheetTest : public ViewTest {
