@@ -546,3 +546,22 @@ TEST_F(SheetTest, OnlyServicesStartRightUnderThePadding) {
 
 }  // namespace
 }  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+TEST_F(ContentViewTest, ProgressBarFilledInThePressureColour) {
+    cleaner->setStage(Cleaner::Stage::Running);
+    cleaner->setProgress(0.5);
+    QQuickItem* bar = inPanel("progressBar");
+    ASSERT_NE(bar, nullptr);
+    const QImage image = grab();
+    const QPointF left = bar->mapToScene({bar->width() * 0.25, bar->height() / 2});
+    const QPointF right = bar->mapToScene({bar->width() * 0.75, bar->height() / 2});
+    const QColor green = tintColor(Tint::green);  // a quarter of memory in use
+    EXPECT_TRUE(tinted(image.pixelColor(left.toPoint()), green));
+    EXPECT_FALSE(tinted(image.pixelColor(right.toPoint()), green));
+}
+
+}  // namespace
+}  // namespace brisolo::testing
