@@ -140,6 +140,13 @@ TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
 TEST_F(WindowProcess, EndsByItsCloseButton) {
     const auto window = launch({"--ui", "--x", "1200"});
     ASSERT_TRUE(window);
+    // A pop-over: no entry in task bars or pagers.
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", *window, "_NET_WM_STATE"});
+    xprop.waitForFinished(5000);
+    const QByteArray state = xprop.readAllStandardOutput();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
     ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
     clickAt(geometry(*window), 400 - 10 - 11, 10 + 11);
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));

@@ -14,7 +14,8 @@ Window {
     maximumWidth: 400
     minimumHeight: 520
     maximumHeight: 520
-    flags: Qt.Tool | Qt.FramelessWindowHint
+    // No title bar; kept out of task bars by the host, not by a tool window's type.
+    flags: Qt.Window | Qt.FramelessWindowHint
     color: Colors.background
 
     ContentView {
