@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test run bench asan fuzz format format-check clean
+.PHONY: deps configure build test run bench asan deb fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,11 +28,15 @@ bench: build
 asan:
 	@$(MAKE) test PRESET=asan
 
-# Each harness for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora stay in build/fuzz/corpus.
+# Each harness (or those in FUZZ_HARNESSES) for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora
+# stay in build/fuzz/corpus.
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
+
+deb: deps
+	@JOBS=$(JOBS) bash scripts/build-deb.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -75,13 +75,14 @@ QCoro::Task<> restartShell(ExecutorContext context) {
 }
 
 QCoro::Task<bool> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
-    const QString script = privilegedScript(services, context.identities, context.platform.admin);
+    const QList<AdminStop> stops = privilegedStops(services, context.identities);
+    const QString script = privilegedScript(stops, context.platform.admin);
     const PrivilegedRunner* runner = &context.platform.privileged;
     // The runner blocks while the password dialog is open, so it waits on a pool thread;
     // the future resumes this coroutine once, on the main thread, from every outcome.
-    QFuture<bool> done = QtConcurrent::run([runner, script]() noexcept {
+    QFuture<bool> done = QtConcurrent::run([runner, script, stops]() noexcept {
         try {
-            return runner->run(script);
+            return runner->runBatch(script, stops);
         } catch (...) {
             return false;
         }

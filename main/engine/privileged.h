@@ -6,11 +6,19 @@
 #include <cstdint>
 
 #include "discovery/servicetargets.h"
+#include "platform/privilegedrunner.h"
 #include "platform/processcontrol.h"
 
 namespace brisolo {
 
-class AdminCommands;
+// The stops of the administrator batch for `services`, in order: a system daemon with a safe
+// label by its job, anything else by its recorded identity; a service without one has ended
+// and is left out.
+QList<AdminStop> privilegedStops(const QList<ServiceTarget>& services,
+                                 const QHash<int32_t, ProcessIdentity>& identities);
+
+// The same stops as one administrator line, ending with the cache flush.
+QString privilegedScript(const QList<AdminStop>& stops, const AdminCommands& admin);
 
 // The one administrator line that stops `services` in order and then flushes the file cache;
 // a service without a recorded identity has ended and is left out.

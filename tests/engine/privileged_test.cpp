@@ -54,6 +54,23 @@ TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAl
     EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 701 ; term 702 ; flush");
 }
 
+TEST(PrivilegedStops, TheDataFormHoldsTheSameStepsAsTheLine) {
+    const QList<ServiceTarget> services{
+        rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
+        rootService(701, ServiceKind::userAgent("com.vendor.agent")),
+        rootService(702, ServiceKind::systemDaemon("has space")),
+        rootService(703, ServiceKind::loose()),  // ended before its identity was taken
+        rootService(0, ServiceKind::loose()),
+    };
+    const Cleaner::Identities ids{
+        {700, identity(700)}, {701, identity(701)}, {702, identity(702)}, {0, identity(0)}};
+    const QList<AdminStop> stops = privilegedStops(services, ids);
+    EXPECT_EQ(stops, (QList<AdminStop>{
+                         {"com.vendor.daemon", {}}, {{}, identity(701)}, {{}, identity(702)}}));
+    EXPECT_EQ(privilegedScript(stops, FakeAdminCommands()),
+              privilegedScript(services, ids, FakeAdminCommands()));
+}
+
 TEST(PrivilegedScript, HandsTheRecordedIdentityToTheKill) {
     struct Recording : FakeAdminCommands {
         mutable std::vector<ProcessIdentity> asked;
@@ -135,6 +152,9 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});
+    ASSERT_EQ(fake.privileged.batches.size(), 1);
+    EXPECT_EQ(fake.privileged.batches[0],
+              (QList<AdminStop>{{"vendor.rootd", {}}, {{}, *fake.control.identify(902)}}));
 }
 
 // The prompt stays open while the main thread goes on; the run resumes once it is answered,

@@ -194,10 +194,15 @@ class FakePrivilegedRunner : public PrivilegedRunner {
 public:
     bool result = true;
     mutable QStringList lines;
+    mutable QList<QList<AdminStop>> batches;
 
     bool run(const QString& scriptLine) const override {
         lines << scriptLine;
         return result;
+    }
+    bool runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
+        batches << stops;
+        return run(scriptLine);
     }
 };
 

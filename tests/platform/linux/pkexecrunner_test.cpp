@@ -1,10 +1,14 @@
 #include "platform/linux/pkexecrunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <functional>
 
+#include "platform/linux/linuxprocesscontrol.h"
 #include "support/childprocess.h"
 #include "support/tempdir.h"
 
@@ -63,6 +67,99 @@ TEST(PkexecRunner, WithoutRootAndWithoutAgentTheAnswerIsFalse) {
     ASSERT_TRUE(probe.started());
     EXPECT_EQ(probe.readLine(60s), "false");
     EXPECT_TRUE(brisolo::testing::exitedWith(probe.waitExit(10s), 0));
+}
+
+// An install tree in a temp folder: PREFIX/bin/brisolo and PREFIX/libexec/brisolo/brisolo-helper.
+struct InstallTree {
+    InstallTree() {
+        program = dir.write("usr/bin/brisolo", "#!/bin/true\n").toStdString();
+        helper = dir.write("usr/libexec/brisolo/brisolo-helper", "#!/bin/true\n").toStdString();
+        ::chmod(program.c_str(), 0755);
+        ::chmod(helper.c_str(), 0755);
+        ::chmod(helperDir().c_str(), 0755);
+    }
+    std::string helperDir() const { return helper.substr(0, helper.rfind('/')); }
+
+    brisolo::testing::TempDir dir;
+    std::string program;
+    std::string helper;
+};
+
+TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+    struct Case {
+        const char* name;
+        std::function<void(InstallTree&)> change;
+        bool found;
+    };
+    const Case cases[] = {
+        {.name = "installed", .change = [](InstallTree&) {}, .found = true},
+        {.name = "program reached through a link",
+         .change =
+             [](InstallTree& t) {
+                 const std::string link = t.dir.filePath("link").toStdString();
+                 ASSERT_EQ(::symlink(t.program.c_str(), link.c_str()), 0);
+                 t.program = link;
+             },
+         .found = true},
+        {.name = "program in a build tree",
+         .change =
+             [](InstallTree& t) {
+                 t.program = t.dir.write("build/main/shell/brisolo", "x").toStdString();
+             },
+         .found = false},
+        {.name = "no helper",
+         .change = [](InstallTree& t) { ::unlink(t.helper.c_str()); },
+         .found = false},
+        {.name = "helper not executable",
+         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0644); },
+         .found = false},
+        {.name = "helper writable by its group",
+         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0775); },
+         .found = false},
+        {.name = "helper owned by nobody",
+         .change = [](InstallTree& t) { ASSERT_EQ(::chown(t.helper.c_str(), 65534, 0), 0); },
+         .found = false},
+        {.name = "helper folder writable by all",
+         .change = [](InstallTree& t) { ::chmod(t.helperDir().c_str(), 0777); },
+         .found = false},
+        {.name = "helper is a folder",
+         .change =
+             [](InstallTree& t) {
+                 ::unlink(t.helper.c_str());
+                 ::mkdir(t.helper.c_str(), 0755);
+             },
+         .found = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallTree tree;
+        c.change(tree);
+        EXPECT_EQ(installedHelperFor(tree.program), c.found ? tree.helper : std::string());
+    }
+}
+
+TEST(PkexecRunner, RunFromTheBuildTreeItKeepsTheShellLine) {
+    EXPECT_EQ(PkexecRunner().helper(), "");
+    if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
+    EXPECT_FALSE(PkexecRunner().runBatch("exit 3", {}));
+    EXPECT_TRUE(PkexecRunner().runBatch("true", {}));
+}
+
+TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
+        GTEST_SKIP() << "this machine's /proc/sys is read-only";
+    const PkexecRunner runner(BRISOLO_HELPER);
+    ChildProcess service({SERVICE_HELPER}, true);
+    ASSERT_EQ(service.readLine(10s), "ready");
+    const auto identity = LinuxProcessControl().identify(service.pid());
+    ASSERT_TRUE(identity);
+    // The line would fail; the helper's answer is its flush's status.
+    EXPECT_TRUE(runner.runBatch("exit 3", {AdminStop{{}, *identity}}));
+    EXPECT_TRUE(service.waitUntilZombie(5s));
+    EXPECT_EQ(helperArguments({AdminStop{"vendor.service", {}}, AdminStop{{}, {812, 77, 0}}}),
+              (std::vector<std::string>{"unit=vendor.service", "process=812:77:0", "flush"}));
 }
 
 }  // namespace

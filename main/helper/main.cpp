@@ -1,0 +1,122 @@
+// The privileged half of a cleaning, started through pkexec: stops the listed root services
+// in order, then flushes the file cache, and exits with the flush's status. It trusts
+// nothing it is given: every step is checked here, and no shell ever runs.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helper/adminbatch.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "platform/safelabel.h"
+
+extern char** environ;
+
+namespace {
+
+using brisolo::helper::AdminItem;
+using brisolo::helper::printable;
+
+constexpr int kFlushFailed = 1;
+constexpr int kBatchRefused = 2;
+
+void say(const std::string& text) {
+    std::fprintf(stderr, "brisolo-helper: %s\n", text.c_str());
+}
+
+// Runs `argv` without a shell, waits, and answers its exit status (-1: did not run).
+int runProgram(const std::vector<const char*>& argv) {
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    int status = 0;
+    pid_t waited;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Each step answers why it was refused, or nothing when it was done or tried.
+std::optional<std::string> stopUnit(const std::string& unit) {
+    if (!brisolo::isSafeLabel(QString::fromUtf8(unit.data(), qsizetype(unit.size()))))
+        return "Dienstname mit unzulässigen Zeichen";
+    // "--" keeps a name that starts with "-" from being read as an option.
+    const int status = runProgram({"/usr/bin/systemctl", "stop", "--", unit.c_str()});
+    if (status != 0)
+        say("Dienst " + unit + ": systemctl endete mit Status " + std::to_string(status));
+    return std::nullopt;
+}
+
+std::optional<std::string> terminate(const brisolo::ProcessIdentity& recorded) {
+    const brisolo::linux_backend::LinuxProcessControl control;
+    if (control.identify(recorded.pid) != recorded)
+        return "Prozess passt nicht zu Startzeit und UID der Aufzeichnung (beendet oder ersetzt)";
+    // The signal goes through a pidfd after a second check, so a pid reused in between
+    // is never hit.
+    if (!control.signal(recorded, SIGTERM))
+        say("Prozess " + std::to_string(recorded.pid) + ": nicht beendet");
+    return std::nullopt;
+}
+
+int flushCache() {
+    // The kernel drops clean pages only: write the dirty ones first.
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        say("Dateicache nicht geleert: /proc/sys/vm/drop_caches nicht beschreibbar");
+        return kFlushFailed;
+    }
+    const bool written = ::write(fd, "1", 1) == 1;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed) return 0;
+    say("Dateicache nicht geleert");
+    return kFlushFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    size_t bytes = 0;
+    for (std::string_view a : arguments) bytes += a.size() + 1;
+    if (arguments.size() > brisolo::helper::kMaxItems || bytes > brisolo::helper::kMaxBatchBytes) {
+        say("abgelehnt: " + std::to_string(arguments.size()) + " Einträge mit " +
+            std::to_string(bytes) + " Bytes sind zu viel; nichts ausgeführt");
+        return kBatchRefused;
+    }
+
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const bool last = i + 1 == arguments.size();
+        brisolo::helper::DecodedItem decoded = brisolo::helper::decodeItem(arguments[i]);
+        if (decoded.item && decoded.item->kind == AdminItem::Kind::flush && !last)
+            decoded = {std::nullopt, "der Dateicache wird nur als letzter Schritt geleert"};
+        std::optional<std::string> refusal;
+        if (!decoded.item) {
+            refusal = decoded.refusal;
+        } else if (decoded.item->kind == AdminItem::Kind::stopUnit) {
+            refusal = stopUnit(decoded.item->unit);
+        } else if (decoded.item->kind == AdminItem::Kind::terminate) {
+            refusal = terminate(decoded.item->process);
+        } else {
+            return flushCache();
+        }
+        if (refusal) {
+            say("abgelehnt: Eintrag " + std::to_string(i + 1) + " \"" + printable(arguments[i]) +
+                "\": " + *refusal);
+        }
+    }
+    // A batch without a flush (nothing the engine sends) has no status of its own.
+    return 0;
+}

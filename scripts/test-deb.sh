@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Installs the Debian package into a fresh Debian 12 root and checks it as a user would meet
+# it: apt pulls in every dependency, the files land where the desktop looks, polkit knows the
+# action, the program starts as agent and as window under a virtual X server, and a purge
+# leaves nothing of the package behind. Not part of "make test": it downloads a base system
+# (about 300 MB with the Qt dependencies) and takes a few minutes.
+#
+#   sudo bash scripts/test-deb.sh [path/to/brisolo_VERSION_ARCH.deb] [--keep]
+#
+# Without a path it builds the package with "make deb" first. --keep leaves the root folder
+# (build/test-deb/root) for a look afterwards. Needs root (debootstrap, chroot, mounts) and a
+# Debian mirror (MIRROR, default deb.debian.org).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+deb="" keep=0
+for a in "$@"; do
+  case $a in
+    --keep) keep=1 ;;
+    *) deb=$a ;;
+  esac
+done
+[ "$(id -u)" -eq 0 ] || { echo "test-deb: needs root" >&2; exit 1; }
+mirror=${MIRROR:-http://deb.debian.org/debian}
+work=$PWD/build/test-deb
+root=$work/root
+user=tester
+
+if [ -z "$deb" ]; then
+  make deb >/dev/null
+  deb=$(ls build/deb/brisolo_*_*.deb | grep -v dbgsym | head -n1)
+fi
+deb=$(realpath "$deb")
+command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
+
+step() { echo "== $*"; }
+fail() { echo "test-deb: FAIL: $*" >&2; exit 1; }
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  for m in dev/pts dev sys proc; do
+    mountpoint -q "$root/$m" 2>/dev/null && umount "$root/$m"
+  done
+  # Only an unmounted tree is removed: a live /dev or /proc below it must never be deleted.
+  if [ "$keep" -eq 0 ] && ! grep -q " $root/" /proc/mounts; then rm -rf "$root"; fi
+}
+trap cleanup EXIT
+
+in_root() { (in_root_exec "$@"); }
+# exec: started in the background, the recorded pid is then the program's own.
+in_root_exec() { exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+
+step "debootstrap --variant=minbase bookworm"
+rm -rf "$root"
+mkdir -p "$root" "$work/cache"
+debootstrap --variant=minbase --cache-dir="$work/cache" bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  { tail -20 "$work/debootstrap.log"; fail "debootstrap"; }
+mount -t proc proc "$root/proc"
+mount -t sysfs sys "$root/sys"
+mount --bind /dev "$root/dev"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+
+step "apt-get install ./$(basename "$deb")"
+cp "$deb" "$root/tmp/"
+in_root apt-get update -qq
+before=$(in_root dpkg-query -W -f='${Package}\n' | sort)
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 || { tail -30 "$work/install.log"; fail "install"; }
+after=$(in_root dpkg-query -W -f='${Package}\n' | sort)
+echo "   pulled in $(comm -13 <(echo "$before") <(echo "$after") | wc -l) packages"
+in_root dpkg-query -W -f='${Status}\n' brisolo | grep -q 'install ok installed' || fail "not installed"
+
+step "files where the desktop looks"
+files=(
+  /usr/bin/brisolo
+  /usr/libexec/brisolo/brisolo-helper
+  /usr/share/applications/org.brisolo.Brisolo.desktop
+  /usr/share/icons/hicolor/scalable/apps/org.brisolo.Brisolo.svg
+  /usr/share/icons/hicolor/symbolic/apps/org.brisolo.Brisolo-symbolic.svg
+  /usr/share/metainfo/org.brisolo.Brisolo.metainfo.xml
+  /usr/share/polkit-1/actions/org.brisolo.Brisolo.policy
+  /usr/share/man/man1/brisolo.1.gz
+)
+for f in "${files[@]}"; do [ -e "$root$f" ] || fail "$f missing"; done
+owned=$(in_root dpkg -L brisolo)
+for f in "${files[@]}"; do grep -qx "$f" <<<"$owned" || fail "$f not owned by the package"; done
+in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper | grep 'not found' && fail "unresolved libraries"
+
+step "polkit shows the action"
+mkdir -p "$root/run/dbus"
+in_root_exec dbus-daemon --system --nofork --nopidfile >"$work/system-bus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
+in_root_exec /usr/lib/polkit-1/polkitd --no-debug >"$work/polkitd.log" 2>&1 &
+pids+=($!)
+action=""
+for _ in $(seq 100); do
+  action=$(in_root pkaction --verbose --action-id org.brisolo.Brisolo.clean 2>/dev/null) && break
+  sleep 0.1
+done
+echo "$action" | sed 's/^/   /'
+# pkaction prints in the C locale, so the umlauts come out as "?".
+grep -Eq 'message: +Brisolo m.{1,2}chte die ausgew.{1,2}hlten Systemdienste beenden und den Dateicache leeren\.' <<<"$action" ||
+  fail "pkaction does not show the action's message"
+grep -q 'implicit active: *auth_admin$' <<<"$action" || fail "the action does not ask for an administrator"
+grep -q 'exec.path -> /usr/libexec/brisolo/brisolo-helper' <<<"$action" || fail "action not bound to the helper"
+
+step "brisolo starts as agent and as window under Xvfb"
+in_root useradd --create-home --shell /bin/bash "$user"
+uid=$(in_root id -u "$user")
+gid=$(in_root id -g "$user")
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+display=":$(head -n1 "$work/display")"
+# The user's session bus, with its socket inside the root so the chrooted program finds it.
+setpriv --reuid="$uid" --regid="$gid" --clear-groups \
+  dbus-daemon --session --nofork --address="unix:path=$root/tmp/session-bus" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -S "$root/tmp/session-bus" ] && break; sleep 0.05; done
+
+run_as_user() {  # log, then the command; records the pid
+  local log=$1
+  shift
+  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
+    HOME="/home/$user" USER="$user" DISPLAY="$display" XDG_RUNTIME_DIR=/tmp \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/session-bus "$@" >"$log" 2>&1 &
+  started=$!
+  pids+=("$started")
+}
+for mode in agent window; do
+  args=()
+  [ "$mode" = window ] && args=(--ui)
+  run_as_user "$work/$mode.log" /usr/bin/brisolo "${args[@]}"
+  sleep 4
+  if ! kill -0 "$started" 2>/dev/null; then
+    wait "$started" && status=0 || status=$?
+    sed 's/^/   /' "$work/$mode.log"
+    fail "$mode ended within 4 s (status $status)"
+  fi
+  if grep -Eiq 'is not installed|could not load|cannot open shared|failed to load|not found' "$work/$mode.log"; then
+    sed 's/^/   /' "$work/$mode.log"
+    fail "$mode reports missing parts"
+  fi
+  kill "$started"
+  wait "$started" 2>/dev/null || true
+  echo "   $mode ran 4 s (pid $started)"
+  if [ "$mode" = agent ]; then
+    # On its first start the agent registers itself to start at login, with the installed
+    # program's absolute path.
+    entry=$(grep -l -s 'brisolo' "$root/home/$user/.config/autostart/"*.desktop | head -n1 || true)
+    [ -n "$entry" ] || fail "the agent registered no login item"
+    grep -Eq '^Exec="?/usr/bin/brisolo"?( |$)' "$entry" || fail "login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")"
+    echo "   login item ${entry#"$root"}: $(grep ^Exec= "$entry")"
+  fi
+done
+
+step "apt-get purge brisolo"
+in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brisolo >"$work/purge.log" 2>&1 ||
+  { tail -20 "$work/purge.log"; fail "purge"; }
+for f in "${files[@]}"; do [ ! -e "$root$f" ] || fail "$f left behind"; done
+# Anything of ours outside the user's home (what the user's own session wrote stays theirs).
+left=$(cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./home -o -path ./tmp \) -prune \
+  -o \( -iname '*brisolo*' -print \) | grep -v '^./var/cache/apt/archives/' || true)
+[ -z "$left" ] || fail "left behind: $left"
+in_root dpkg-query -W -f='${Status}\n' brisolo 2>/dev/null | grep -q 'installed' && fail "still known to dpkg"
+echo "test-deb: all checks passed"

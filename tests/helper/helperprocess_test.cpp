@@ -1,0 +1,274 @@
+// The helper as pkexec starts it: a root process given the batch as arguments.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "helper/adminbatch.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "support/childprocess.h"
+#include "support/tempdir.h"
+
+extern char** environ;
+
+namespace brisolo::helper {
+namespace {
+
+using namespace std::chrono_literals;
+using brisolo::testing::ChildProcess;
+
+struct HelperRun {
+    int exitCode = -1;
+    std::string errors;  // the helper's standard error
+};
+
+HelperRun runHelper(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(BRISOLO_HELPER)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    HelperRun run;
+    if (spawned == 0) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], chunk, sizeof chunk)) != 0) {
+            if (n > 0)
+                run.errors.append(chunk, size_t(n));
+            else if (errno != EINTR)
+                break;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ::close(fds[0]);
+    return run;
+}
+
+class Helper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the helper runs as root";
+    }
+
+    // A running background process of ours, as root or as nobody, ready to be stopped.
+    std::unique_ptr<ChildProcess> startService(bool asNobody = false) {
+        std::vector<std::string> argv{SERVICE_HELPER};
+        if (asNobody)
+            argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                    SERVICE_HELPER};
+        auto child = std::make_unique<ChildProcess>(argv, true);
+        EXPECT_TRUE(child->started());
+        EXPECT_EQ(child->readLine(10s), "ready");
+        return child;
+    }
+
+    ProcessIdentity identityOf(const ChildProcess& child) const {
+        const auto id = linux_backend::LinuxProcessControl().identify(child.pid());
+        EXPECT_TRUE(id.has_value());
+        return id.value_or(ProcessIdentity{});
+    }
+
+    static std::string stop(const ProcessIdentity& p) {
+        return encodeItem({AdminItem::Kind::terminate, {}, p});
+    }
+};
+
+TEST_F(Helper, StopsAProcessOnlyWhileItsRecordedIdentityHolds) {
+    struct Case {
+        const char* name;
+        bool asNobody;
+        int64_t startShift;
+        int64_t uidShift;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {.name = "root, matching",
+         .asNobody = false,
+         .startShift = 0,
+         .uidShift = 0,
+         .stopped = true},
+        {.name = "nobody, matching",
+         .asNobody = true,
+         .startShift = 0,
+         .uidShift = 0,
+         .stopped = true},
+        {.name = "other start time",
+         .asNobody = false,
+         .startShift = 1,
+         .uidShift = 0,
+         .stopped = false},
+        {.name = "earlier start time",
+         .asNobody = false,
+         .startShift = -1,
+         .uidShift = 0,
+         .stopped = false},
+        {.name = "nobody recorded as root",
+         .asNobody = true,
+         .startShift = 0,
+         .uidShift = -65534,
+         .stopped = false},
+        {.name = "root recorded as nobody",
+         .asNobody = false,
+         .startShift = 0,
+         .uidShift = 65534,
+         .stopped = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = startService(c.asNobody);
+        ProcessIdentity recorded = identityOf(*service);
+        recorded.startTime = uint64_t(int64_t(recorded.startTime) + c.startShift);
+        recorded.uid = uint32_t(int64_t(recorded.uid) + c.uidShift);
+
+        const HelperRun run = runHelper({stop(recorded)});
+        EXPECT_EQ(run.exitCode, 0);
+        if (c.stopped) {
+            EXPECT_TRUE(service->waitUntilZombie(5s));
+            EXPECT_TRUE(brisolo::testing::killedBy(service->waitExit(1s), SIGTERM));
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_TRUE(service->alive());
+            EXPECT_NE(run.errors.find("abgelehnt: Eintrag 1"), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("passt nicht"), std::string::npos) << run.errors;
+        }
+    }
+}
+
+TEST_F(Helper, RefusesBadStepsOneByOneAndDoesTheRestInOrder) {
+    auto first = startService();
+    auto second = startService();
+    // Unit names that would change a command line, and pids that are no pids; none of them
+    // may reach systemctl or a signal.
+    const std::vector<std::string> hostile{
+        "unit=quo\"te.service",
+        "unit=line\nfeed.service",
+        "unit=two words",
+        "unit=$(reboot)",
+        "unit=a;id",
+        "unit=-flag",
+        "unit=",
+        "process=12a:1:0",
+        "process=-1:1:0",
+        "process=0:1:0",
+        "process=%d:1:0",
+        "nonsense",
+    };
+    std::vector<std::string> batch{stop(identityOf(*first))};
+    batch.insert(batch.end(), hostile.begin(), hostile.end());
+    batch.push_back(stop(identityOf(*second)));
+
+    const HelperRun run = runHelper(batch);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(first->waitUntilZombie(5s));
+    EXPECT_TRUE(second->waitUntilZombie(5s));
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        const std::string mark = "abgelehnt: Eintrag " + std::to_string(i + 2) + " \"";
+        EXPECT_NE(run.errors.find(mark), std::string::npos) << hostile[i];
+    }
+    // One line a refusal: no hostile newline or quote reaches the message raw.
+    size_t lines = 0;
+    for (char ch : run.errors) lines += ch == '\n';
+    EXPECT_EQ(lines, hostile.size()) << run.errors;
+    EXPECT_EQ(run.errors.find("systemctl"), std::string::npos) << run.errors;
+}
+
+TEST_F(Helper, RefusesAnOversizedBatchWhole) {
+    struct Case {
+        const char* name;
+        size_t items;
+        size_t length;
+    };
+    const Case cases[] = {
+        {.name = "too many steps", .items = kMaxItems, .length = 5},
+        {.name = "too many bytes", .items = 200, .length = 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = startService();
+        std::vector<std::string> batch{stop(identityOf(*service))};
+        while (batch.size() < c.items + 1) batch.push_back("unit=" + std::string(c.length, 'a'));
+        const HelperRun run = runHelper(batch);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.errors.find("nichts ausgeführt"), std::string::npos) << run.errors;
+        EXPECT_TRUE(service->alive());
+    }
+    // Right at the limit the batch is still done.
+    auto service = startService();
+    std::vector<std::string> batch{stop(identityOf(*service))};
+    while (batch.size() < kMaxItems) batch.push_back("unit=");
+    EXPECT_EQ(runHelper(batch).exitCode, 0);
+    EXPECT_TRUE(service->waitUntilZombie(5s));
+}
+
+// Pages of `path` in the page cache, counted with mincore on a fresh mapping.
+size_t residentPages(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
+    const size_t size = size_t(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) return 0;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((size + page - 1) / page);
+    size_t resident = 0;
+    if (::mincore(map, size, pages.data()) == 0)
+        for (unsigned char p : pages) resident += p & 1;
+    ::munmap(map, size);
+    return resident;
+}
+
+TEST_F(Helper, TheFlushComesLastDropsTheCacheAndGivesTheStatus) {
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
+        GTEST_SKIP() << "this machine's /proc/sys is read-only";
+    brisolo::testing::TempDir dir;
+    const std::string file =
+        dir.write("cached", QByteArray(16 << 20, 'x')).toStdString();  // 4096 pages
+    {
+        // Read it through, so its pages sit in the cache as a read file's do.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char chunk[65536];
+        while (::read(fd, chunk, sizeof chunk) > 0) {
+        }
+        ::close(fd);
+    }
+    const size_t before = residentPages(file);
+    ASSERT_GT(before, 3500u);
+
+    // A flush before the end is refused; the last one is done.
+    const HelperRun run = runHelper({"flush", "unit=", "flush"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("abgelehnt: Eintrag 1 \"flush\""), std::string::npos) << run.errors;
+    EXPECT_LT(residentPages(file), before / 10);
+}
+
+TEST(HelperWithoutRoot, TheFlushFailsAndSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    ChildProcess helper({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                         "--", BRISOLO_HELPER, "flush"});
+    ASSERT_TRUE(helper.started());
+    EXPECT_TRUE(brisolo::testing::exitedWith(helper.waitExit(30s), 1));
+}
+
+}  // namespace
+}  // namespace brisolo::helper
