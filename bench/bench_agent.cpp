@@ -2,10 +2,12 @@
 // status item exported on a private session bus with a watcher of our own. Reports the
 // time per refresh and the resident memory gained over 30,000 refreshes.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -134,6 +136,29 @@ void BM_AgentRefreshRealMemory(benchmark::State& state) {
     refreshes(state, true);
 }
 BENCHMARK(BM_AgentRefreshRealMemory)->Iterations(30000)->Unit(benchmark::kMicrosecond);
+
+// What a host does after each changed figure (xfce4-panel's plugin, for one): it reads all
+// the item's properties again, the icon images among them.
+void BM_HostReadsAllProperties(benchmark::State& state) {
+    Agent agent;
+    if (!agent.start(true)) {
+        state.SkipWithError("no private session bus");
+        return;
+    }
+    QDBusConnection host = QDBusConnection::connectToBus(QString::fromLatin1(agent.bus.address()),
+                                                         QStringLiteral("host"));
+    QDBusMessage getAll = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid()),
+        QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("GetAll"));
+    getAll << QStringLiteral("org.kde.StatusNotifierItem");
+    for (auto _ : state) {
+        const QDBusMessage reply = host.call(getAll, QDBus::BlockWithGui);
+        if (reply.type() != QDBusMessage::ReplyMessage) state.SkipWithError("no reply");
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+}
+BENCHMARK(BM_HostReadsAllProperties)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

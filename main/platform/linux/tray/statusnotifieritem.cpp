@@ -95,6 +95,8 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
     m_label = label;
     m_labelGuide = guide;
     m_toolTip = toolTip;
+    // No watcher holds the item: nobody listens, and a host reads everything on registering.
+    if (!m_registered) return;
     if (labelChanged) emit XAyatanaNewLabel(m_label, m_labelGuide);
     // Some hosts read the label again only on one of the standard signals.
     if (labelChanged || toolTipChanged) emit NewToolTip();
@@ -103,7 +105,7 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
 void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     if (sameImages(pixmaps, m_icon)) return;
     m_icon = pixmaps;
-    emit NewIcon();
+    if (m_registered) emit NewIcon();
 }
 
 void StatusNotifierItem::Activate(int x, int y) {
