@@ -23,19 +23,20 @@ run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo
 
 bench: build
-	@bash scripts/with-session.sh bash scripts/bench.sh $(BUILD)/bench
+	@bash scripts/bench.sh $(BUILD)/bench
 
 asan:
 	@$(MAKE) test PRESET=asan
 
-deb: deps
-	@JOBS=$(JOBS) bash scripts/build-deb.sh
-
-# Each harness for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora stay in build/fuzz/corpus.
+# Each harness (or those in FUZZ_HARNESSES) for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora
+# stay in build/fuzz/corpus.
 fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
+
+deb: deps
+	@JOBS=$(JOBS) bash scripts/build-deb.sh
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

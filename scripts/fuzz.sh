@@ -2,18 +2,21 @@
 # Runs every libFuzzer harness of a fuzz build for a number of seconds, a few at a time.
 # Each keeps its corpus under the build folder (started from the seeds and the kept
 # regressions), crashes go to artifacts/, and a summary line per harness ends the run.
-# Usage: fuzz.sh BUILD_DIR SECONDS JOBS
+# Usage: fuzz.sh BUILD_DIR SECONDS JOBS [HARNESS...]   (no harness named: all of them)
 set -euo pipefail
 
 build=$1
 seconds=${2:-60}
 jobs=${3:-4}
+shift $(($# < 3 ? $# : 3))
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
-harnesses=()
-for program in "$build"/fuzz/fuzz_*; do
-  [ -f "$program" ] && [ -x "$program" ] && harnesses+=("$(basename "$program" | sed 's/^fuzz_//')")
-done
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+  for program in "$build"/fuzz/fuzz_*; do
+    [ -f "$program" ] && [ -x "$program" ] && harnesses+=("$(basename "$program" | sed 's/^fuzz_//')")
+  done
+fi
 [ ${#harnesses[@]} -gt 0 ] || { echo "fuzz: no harnesses in $build/fuzz" >&2; exit 1; }
 
 run_one() {
@@ -42,9 +45,12 @@ for name in "${harnesses[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
   units=$(find "$build/corpus/$name" -type f | wc -l)
-  if grep -q -e '^==[0-9]*==ERROR' -e 'Test unit written to' -e '^SUMMARY:' "$log"; then
+  if grep -q -e '^==[0-9]*==ERROR' -e '^SUMMARY:' -e 'Test unit written to .*/\(crash\|leak\|timeout\|oom\)-' "$log"; then
     result="FOUND (see $log)"
     found=1
+  elif grep -q 'Test unit written to .*/slow-unit-' "$log"; then
+    # A unit over 10 s: a finding only if it is slow again when run alone.
+    result="slow unit (run it alone: $build/fuzz/fuzz_$name $build/artifacts/$name/slow-unit-*)"
   else
     result=nothing
   fi

@@ -10,7 +10,7 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
-  libqt6svg6 qt6-svg-dev fonts-dejavu-core
+  libqt6svg6 qt6-svg-dev
   libxcb1-dev
   # checks
   clang-format
@@ -20,11 +20,11 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
   pkexec polkitd
   hicolor-icon-theme adwaita-icon-theme
+  # make fuzz
+  clang-14 libclang-rt-14-dev
   # packaging: the validators of the installed files, the manual-page check, make deb
   desktop-file-utils appstream libxml2-utils man-db
   debhelper dpkg-dev fakeroot lintian
-  # make format, make fuzz
-  clang-format clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -8,6 +8,8 @@
 #include "platform/linux/systemplatform.h"
 #include "shell/processes.h"
 #include "shell/uidelegate.h"
+
+// The views' module is linked in, not looked for on disk.
 Q_IMPORT_QML_PLUGIN(BrisoloViewsPlugin)
 
 namespace brisolo {

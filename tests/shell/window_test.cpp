@@ -140,6 +140,13 @@ TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
 TEST_F(WindowProcess, EndsByItsCloseButton) {
     const auto window = launch({"--ui", "--x", "1200"});
     ASSERT_TRUE(window);
+    // A pop-over: no entry in task bars or pagers.
+    QProcess xprop;
+    xprop.start(QStringLiteral("/usr/bin/xprop"), {"-id", *window, "_NET_WM_STATE"});
+    xprop.waitForFinished(5000);
+    const QByteArray state = xprop.readAllStandardOutput();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
     ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
     clickAt(geometry(*window), 400 - 10 - 11, 10 + 11);
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
@@ -158,6 +165,25 @@ TEST_F(WindowProcess, ARunKeepsItOpen) {
     activateAnother();
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
+}
+
+TEST_F(WindowProcess, CancellingTheSheetReturnsToTheWindow) {
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    clickAt(geometry(*window), 300, 380);
+    QString sheet;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            sheet = xdotool({"search", "--onlyvisible", "--name", "Extrem-Modus"});
+            return !sheet.isEmpty();
+        },
+        20s));
+    ASSERT_TRUE(waitFor([&] { return isActive(sheet); }, 10s)) << "the sheet takes the keys";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "the sheet's own window going away is no deactivation";
 }
 
 TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {

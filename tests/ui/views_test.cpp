@@ -1,6 +1,7 @@
 #include <QFontMetricsF>
 #include <QPalette>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QtMath>
 #include <cmath>
 #include <limits>
@@ -208,6 +209,21 @@ TEST_F(ContentViewTest, EveryButtonIsReachedWithTab) {
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
 }
 
+TEST_F(ContentViewTest, RefreshesEveryTwoSecondsWhileShown) {
+    QObject* timer = view->findChild<QObject*>("refreshTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->property("interval").toInt(), 2000);
+    EXPECT_TRUE(timer->property("repeat").toBool());
+    EXPECT_TRUE(timer->property("running").toBool());
+    // One firing, without waiting for it: idle re-reads, any other stage does not.
+    const int before = fake.kernel.reads;
+    QMetaObject::invokeMethod(timer, "triggered");
+    EXPECT_EQ(fake.kernel.reads, before + 1);
+    cleaner->setStage(Cleaner::Stage::Done);
+    QMetaObject::invokeMethod(timer, "triggered");
+    EXPECT_EQ(fake.kernel.reads, before + 1);
+}
+
 TEST_F(ContentViewTest, GaugeSaysWhatItShows) {
     cleaner->setNow({.total = 16 * kGiB,
                      .wired = 0,
@@ -223,7 +239,8 @@ TEST_F(ContentViewTest, GaugeSaysWhatItShows) {
     for (QObject* child : gauge->children())
         if (QString(child->metaObject()->className()).contains("Accessible")) attached = child;
     ASSERT_NE(attached, nullptr);
-    EXPECT_EQ(attached->property("name").toString(), "3,4 GB frei von 16 GB, SPEICHERDRUCK ERHÖHT");
+    EXPECT_EQ(attached->property("name").toString(), "3,4 GB frei von 16 GB");
+    EXPECT_EQ(attached->property("description").toString(), "SPEICHERDRUCK ERHÖHT");
 }
 
 class SheetTest : public ViewTest {
@@ -480,6 +497,70 @@ TEST_F(MainViewTest, FollowsTheDesktopPalette) {
     for (int y = 28; y < 48; ++y)
         for (int x = 170; x < 230; ++x) light_pixels += image.pixelColor(x, y).lightness() > 120;
     EXPECT_GT(light_pixels, 20);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+class ModeButtons : public ViewTest {
+protected:
+    void SetUp() override {
+        cleaner->setNow(reading(16 * kGiB, 4 * kGiB));
+        ASSERT_TRUE(show("ContentView.qml", {{"cleaner", QVariant::fromValue(cleaner.get())}},
+                         QSize(400, 520)));
+        grab();
+    }
+    QQuickItem* button(const char* name) {
+        return find<QQuickItem>("actions")->findChild<QQuickItem*>(name);
+    }
+};
+
+TEST_F(ModeButtons, HoverAndOneActionPerClick) {
+    QQuickItem* normal = button("normalButton");
+    QQuickItem* extreme = button("extremeButton");
+    ASSERT_TRUE(normal && extreme);
+    EXPECT_EQ(normal->height(), extreme->height()) << "a one-line subtitle keeps its box";
+    EXPECT_FALSE(normal->property("hover").toBool());
+    const QPointF middle = normal->mapToScene({normal->width() / 2, normal->height() / 2});
+    QTest::mouseMove(window.get(), middle.toPoint());
+    EXPECT_TRUE(normal->property("hover").toBool());
+    EXPECT_FALSE(extreme->property("hover").toBool());
+
+    QSignalSpy stages(cleaner.get(), &Cleaner::stageChanged);
+    click(normal);
+    EXPECT_EQ(stages.count(), 1) << "one start";
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
+}
+
+TEST_F(SheetTest, OnlyServicesStartRightUnderThePadding) {
+    open({}, {service(20, "backup", 500 * kMiB, true)});
+    QQuickItem* first = row(0);
+    ASSERT_NE(first, nullptr);
+    // The list's top padding (6) and one section header, no applications section.
+    EXPECT_LT(first->y(), 6 + 40);
+    EXPECT_EQ(sheet->apps()->count(), 0);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+TEST_F(ContentViewTest, ProgressBarFilledInThePressureColour) {
+    cleaner->setStage(Cleaner::Stage::Running);
+    cleaner->setProgress(0.5);
+    QQuickItem* bar = inPanel("progressBar");
+    ASSERT_NE(bar, nullptr);
+    const QImage image = grab();
+    const QPointF left = bar->mapToScene({bar->width() * 0.25, bar->height() / 2});
+    const QPointF right = bar->mapToScene({bar->width() * 0.75, bar->height() / 2});
+    const QColor green = tintColor(Tint::green);  // a quarter of memory in use
+    EXPECT_TRUE(tinted(image.pixelColor(left.toPoint()), green));
+    EXPECT_FALSE(tinted(image.pixelColor(right.toPoint()), green));
 }
 
 }  // namespace

@@ -43,11 +43,12 @@ Item {
                 font.weight: Font.DemiBold
                 color: Colors.primary
             }
+            // Names the operating system it runs on: what the distribution installed is never offered.
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: "Hintergrunddienste sind ausschließlich von Drittanbietern – macOS selbst wird nie angefasst. Sichere vorher deine Arbeit: Apps fragen bei ungesicherten Änderungen nach, der Rest wird nach 8 Sekunden hart beendet."
+                text: "Hintergrunddienste sind ausschließlich von Drittanbietern – das Betriebssystem selbst wird nie angefasst. Sichere vorher deine Arbeit: Apps fragen bei ungesicherten Änderungen nach, der Rest wird nach 8 Sekunden hart beendet."
                 font.pixelSize: 11
                 color: Colors.secondary
             }
@@ -73,8 +74,9 @@ Item {
                 section.delegate: Item {
                     required property string section
                     width: ListView.view.width
-                    height: 30
+                    height: 10 + title.implicitHeight + 4
                     Text {
+                        id: title
                         x: 20
                         y: 10
                         text: parent.section.toUpperCase()

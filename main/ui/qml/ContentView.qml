@@ -14,6 +14,7 @@ Item {
     readonly property real freed: ViewRules.freedAmount(cleaner.before, cleaner.after)
 
     Timer {
+        objectName: "refreshTimer"
         interval: 2000
         repeat: true
         running: true
@@ -48,7 +49,8 @@ Item {
             width: 168
             height: 168
             Accessible.role: Accessible.Indicator
-            Accessible.name: freeText.text + " " + totalText.text + ", " + caption.text
+            Accessible.name: freeText.text + " " + totalText.text
+            Accessible.description: caption.text
             Ring {
                 objectName: "ring"
                 anchors.fill: parent

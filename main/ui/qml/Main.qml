@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Brisolo
 
 // The window of the window process, and its sheet as a window of its own: the sheet is
@@ -15,7 +14,8 @@ Window {
     maximumWidth: 400
     minimumHeight: 520
     maximumHeight: 520
-    flags: Qt.Tool | Qt.FramelessWindowHint
+    // No title bar; kept out of task bars by the host, not by a tool window's type.
+    flags: Qt.Window | Qt.FramelessWindowHint
     color: Colors.background
 
     ContentView {
