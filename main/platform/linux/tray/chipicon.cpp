@@ -1,5 +1,6 @@
 #include "platform/linux/tray/chipicon.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -11,13 +12,16 @@ namespace brisolo::linux_backend {
 
 namespace {
 
-// The symbol's shape comes from PNGs rendered from chip.svg at build time; only their alpha
-// is used, filled with `colour`.
+// The symbol's shape is a coverage map rendered from chip.svg at build time, filled here
+// with `colour`. Raw bytes: decoding an image file would load every image plugin Qt has.
 QImage render(const QColor& colour, int size) {
-    const QImage shape(QStringLiteral(":/brisolo/tray/chip-%1.png").arg(size));
+    QFile file(QStringLiteral(":/brisolo/tray/chip-%1.alpha").arg(size));
+    const QByteArray coverage = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QImage shape(reinterpret_cast<const uchar*>(coverage.constData()), size, size, size,
+                       QImage::Format_Alpha8);
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
-    if (shape.isNull()) {
+    if (coverage.size() != size * size) {
         image.fill(Qt::transparent);
         return image.convertToFormat(QImage::Format_ARGB32);
     }

@@ -1,7 +1,9 @@
-// Build-time tool: renders the chip symbol from its SVG into one PNG per size, whose alpha
-// is all the program uses. The program itself then needs no SVG renderer.
+// Build-time tool: renders the chip symbol from its SVG into one coverage map per size
+// (chip-N.alpha: N×N bytes of alpha, row after row). The program fills them with the panel's
+// colour and so needs neither an SVG renderer nor an image decoder.
 //   chiprender CHIP.svg OUTPUT_DIR SIZE...
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -28,8 +30,13 @@ int main(int argc, char** argv) {
         QPainter painter(&image);
         renderer.render(&painter);
         painter.end();
-        const QString path = QStringLiteral("%1/chip-%2.png").arg(args[2]).arg(size);
-        if (!image.save(path)) {
+        const QImage alpha = image.convertToFormat(QImage::Format_Alpha8);
+        QByteArray bytes;
+        for (int y = 0; y < size; ++y)
+            bytes.append(reinterpret_cast<const char*>(alpha.constScanLine(y)), size);
+        const QString path = QStringLiteral("%1/chip-%2.alpha").arg(args[2]).arg(size);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "chiprender: cannot write %s\n", qPrintable(path));
             return 1;
         }
