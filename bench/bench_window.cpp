@@ -74,7 +74,9 @@ int child(const std::string& what, int64_t spawnedAt, int argc, char** argv) {
     QQuickWindow* window = nullptr;
     std::unique_ptr<SystemPlatform> system;
     std::unique_ptr<UIDelegate> delegate;
-    QQmlApplicationEngine bare;
+    // Only the bare windows get an engine of their own: the window process has just its
+    // delegate's.
+    std::unique_ptr<QQmlApplicationEngine> bare;
     if (what == "window") {
         system = std::make_unique<SystemPlatform>();
         delegate = std::make_unique<UIDelegate>(system->platform(), QStringList{"--ui"});
@@ -82,11 +84,12 @@ int child(const std::string& what, int64_t spawnedAt, int argc, char** argv) {
         window = delegate->window();
     } else {
         // "text": the same bare window with one line of text, to show what fonts alone cost.
-        bare.loadData(what == "text" ? "import QtQuick\nWindow { width: 400; height: 520; "
-                                       "visible: true; Text { text: \"Brisolo\" } }"
-                                     : "import QtQuick\nWindow { width: 400; height: 520; "
-                                       "visible: true }");
-        window = qobject_cast<QQuickWindow*>(bare.rootObjects().value(0));
+        bare = std::make_unique<QQmlApplicationEngine>();
+        bare->loadData(what == "text" ? "import QtQuick\nWindow { width: 400; height: 520; "
+                                        "visible: true; Text { text: \"Brisolo\" } }"
+                                      : "import QtQuick\nWindow { width: 400; height: 520; "
+                                        "visible: true }");
+        window = qobject_cast<QQuickWindow*>(bare->rootObjects().value(0));
     }
     if (!window || !nextFrame(window)) return 1;
     const int64_t elapsed = monotonicNs() - spawnedAt;

@@ -1,37 +1,31 @@
 #include "platform/linux/tray/chipicon.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QtEndian>
-
-// Resources in a static library must be pulled in by name, and only outside a namespace.
-static void initTrayResources() {
-    Q_INIT_RESOURCE(tray);
-}
 
 namespace brisolo::linux_backend {
 
 namespace {
 
+// The symbol's shape comes from PNGs rendered from chip.svg at build time; only their alpha
+// is used, filled with `colour`.
 QImage render(const QColor& colour, int size) {
-    static const bool once = (initTrayResources(), true);
-    (void)once;
-    QFile file(QStringLiteral(":/brisolo/tray/chip.svg"));
-    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    svg.replace("#000000", colour.name(QColor::HexRgb).toLatin1());
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter);
+    const QImage shape(QStringLiteral(":/brisolo/tray/chip-%1.png").arg(size));
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    if (shape.isNull()) {
+        image.fill(Qt::transparent);
+        return image.convertToFormat(QImage::Format_ARGB32);
     }
-    return image;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(QRect(0, 0, size, size), shape);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace
