@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a fresh Debian 12 root and checks it as a user would meet
 # it: apt pulls in every dependency, the files land where the desktop looks, polkit knows the
-# action, the program starts as agent and as window under a virtual X server, and a purge
-# leaves nothing of the package behind. Not part of "make test": it downloads a base system
+# action, the program starts as agent and as window under a virtual X server, pkexec runs the
+# helper as root under the action, and a purge leaves nothing of the package behind. Not part of "make test": it downloads a base system
 # (about 300 MB with the Qt dependencies) and takes a few minutes.
 #
 #   sudo bash scripts/test-deb.sh [path/to/brisolo_VERSION_ARCH.deb] [--keep]
@@ -171,6 +171,29 @@ for mode in agent window; do
   fi
 done
 [ ${#failed[@]} -eq 0 ] || fail "$(IFS=';'; echo "${failed[*]}")"
+
+step "pkexec runs the helper as root under the action"
+# A rule that grants this one action without a password stands in for the polkit agent a
+# desktop has: it proves that pkexec maps the helper to the action and runs it as root.
+rule=$root/etc/polkit-1/rules.d/49-package-check.rules
+cat >"$rule" <<RULE
+polkit.addRule(function (action, subject) {
+  if (action.id == "org.brisolo.Brisolo.clean" && subject.user == "$user") return polkit.Result.YES;
+});
+RULE
+sleep 1  # polkitd rereads its rules when the folder changes
+as_user_status() {
+  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@" >>"$work/pkexec.log" 2>&1 && echo 0 || echo $?
+}
+status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper flush)
+[ "$status" = 0 ] || { cat "$work/pkexec.log"; fail "pkexec of the helper answered $status"; }
+status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper 'unit=a"b' flush)
+grep -q 'abgelehnt: Eintrag 1' "$work/pkexec.log" || fail "the helper under pkexec did not refuse a hostile label"
+# Anything else through pkexec still needs an administrator's password, which nobody gives.
+status=$(as_user_status pkexec /bin/true)
+[ "$status" != 0 ] || fail "the rule reached beyond the action"
+echo "   helper through pkexec: flush done, hostile label refused; other programs still refused ($status)"
+rm -f "$rule"
 
 step "apt-get purge brisolo"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brisolo >"$work/purge.log" 2>&1 ||
