@@ -116,7 +116,8 @@ void BM_PrepareExtremeScans(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(rows);
     state.counters["apps"] = static_cast<double>(apps);
     state.counters["services"] = static_cast<double>(services);
-    // ps and the two systemctl calls: the same few tools however many candidates there are.
+    // ps, and the two systemctl calls where systemd runs: the same few tools however many
+    // candidates there are.
     state.counters["tools_per_scan"] =
         static_cast<double>(real.tools.runs - runsBefore) / static_cast<double>(state.iterations());
 }

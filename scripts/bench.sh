@@ -8,4 +8,8 @@ for program in "$dir"/bench_*; do
   echo "== $(basename "$program")"
   "$program" --benchmark_format=console || status=1
 done
+# Whole programs measured against each other, by the scripts under bench/.
+root=$(cd "$(dirname "$0")/.." && pwd)
+echo "== agent_vs_bare_tray"
+bash "$root/bench/agent_vs_bare_tray.sh" "$dir/../main/shell/brisolo" "$dir/baretray" || status=1
 exit $status

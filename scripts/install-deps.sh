@@ -20,8 +20,8 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
   pkexec polkitd
   hicolor-icon-theme adwaita-icon-theme
-  # make format, make fuzz
-  clang-format clang-14 libclang-rt-14-dev
+  # make fuzz
+  clang-14 libclang-rt-14-dev
   # packaging: the validators of the installed files, the manual-page check, make deb
   desktop-file-utils appstream libxml2-utils man-db
   debhelper dpkg-dev fakeroot lintian

@@ -111,6 +111,7 @@ step "brisolo starts as agent and as window under Xvfb"
 in_root useradd --create-home --shell /bin/bash "$user"
 uid=$(in_root id -u "$user")
 gid=$(in_root id -g "$user")
+install -d -m 0700 -o "$uid" -g "$gid" "$root/run/user/$uid"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -126,11 +127,13 @@ run_as_user() {  # log, then the command; records the pid
   local log=$1
   shift
   chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 \
-    HOME="/home/$user" USER="$user" DISPLAY="$display" XDG_RUNTIME_DIR=/tmp \
+    HOME="/home/$user" USER="$user" DISPLAY="$display" XDG_RUNTIME_DIR="/run/user/$uid" \
     DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/session-bus "$@" >"$log" 2>&1 &
   started=$!
   pids+=("$started")
 }
+# Both modes are tried even when the first fails, so one run shows everything that is wrong.
+failed=()
 for mode in agent window; do
   args=()
   [ "$mode" = window ] && args=(--ui)
@@ -139,24 +142,35 @@ for mode in agent window; do
   if ! kill -0 "$started" 2>/dev/null; then
     wait "$started" && status=0 || status=$?
     sed 's/^/   /' "$work/$mode.log"
-    fail "$mode ended within 4 s (status $status)"
+    echo "   $mode ended within 4 s (status $status)"
+    failed+=("$mode ended")
+    continue
   fi
-  if grep -Eiq 'is not installed|could not load|cannot open shared|failed to load|not found' "$work/$mode.log"; then
-    sed 's/^/   /' "$work/$mode.log"
-    fail "$mode reports missing parts"
+  if [ "$mode" = window ]; then
+    # A look at what the window drew, for the person running the check.
+    import-im6.q16 -display "$display" -window root "$work/window.png" 2>/dev/null || true
   fi
   kill "$started"
   wait "$started" 2>/dev/null || true
   echo "   $mode ran 4 s (pid $started)"
+  if grep -Eiq 'is not installed|could not load|cannot open shared|failed to load|not found' "$work/$mode.log"; then
+    sed 's/^/   /' "$work/$mode.log"
+    failed+=("$mode reports missing parts")
+  fi
   if [ "$mode" = agent ]; then
     # On its first start the agent registers itself to start at login, with the installed
     # program's absolute path.
     entry=$(grep -l -s 'brisolo' "$root/home/$user/.config/autostart/"*.desktop | head -n1 || true)
-    [ -n "$entry" ] || fail "the agent registered no login item"
-    grep -Eq '^Exec="?/usr/bin/brisolo"?( |$)' "$entry" || fail "login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")"
-    echo "   login item ${entry#"$root"}: $(grep ^Exec= "$entry")"
+    if [ -z "$entry" ]; then
+      failed+=("the agent registered no login item")
+    elif ! grep -Eq '^Exec="?/usr/bin/brisolo"?( |$)' "$entry"; then
+      failed+=("login item does not start /usr/bin/brisolo: $(grep ^Exec "$entry")")
+    else
+      echo "   login item ${entry#"$root"}: $(grep ^Exec= "$entry")"
+    fi
   fi
 done
+[ ${#failed[@]} -eq 0 ] || fail "$(IFS=';'; echo "${failed[*]}")"
 
 step "apt-get purge brisolo"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq brisolo >"$work/purge.log" 2>&1 ||

@@ -89,6 +89,8 @@ std::optional<DesktopEntry> parseDesktopEntry(QByteArrayView data) {
             entry.noDisplay = isTrue(value);
         else if (key == QLatin1String("Hidden"))
             entry.hidden = isTrue(value);
+        else if (key == QLatin1String("X-GNOME-Autostart-enabled"))
+            entry.autostartDisabled = value.trimmed() == QLatin1String("false");
     }
     if (!seenGroup) return std::nullopt;
     entry.name = !nameDe.isEmpty() ? nameDe : name;

@@ -16,7 +16,8 @@ struct DesktopEntry {
     QString tryExec;
     QString icon;
     bool noDisplay = false;
-    bool hidden = false;  // a deleted entry
+    bool hidden = false;             // a deleted entry
+    bool autostartDisabled = false;  // X-GNOME-Autostart-enabled=false
 };
 
 // Parses the text of a .desktop file; absent when it has no [Desktop Entry] group.

@@ -73,12 +73,25 @@ QString defaultSystemctl() {
     return QFileInfo::exists(usr) ? usr : QStringLiteral("/bin/systemctl");
 }
 
-SystemdServiceManager::SystemdServiceManager() : SystemdServiceManager(PosixToolRunner::shared()) {}
+QString systemdBootedMark() {
+    return QStringLiteral("/run/systemd/system");
+}
 
-SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString systemctl)
-    : m_tools(tools), m_systemctl(std::move(systemctl)) {}
+SystemdServiceManager::SystemdServiceManager()
+    : SystemdServiceManager(PosixToolRunner::shared(), defaultSystemctl(), systemdBootedMark()) {}
+
+SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString systemctl,
+                                             QString bootedMark)
+    : m_tools(tools), m_systemctl(std::move(systemctl)), m_bootedMark(std::move(bootedMark)) {}
+
+bool SystemdServiceManager::managerMayRun() const {
+    // Looked at on every call: systemd does not come or go while we run, but a test may.
+    return m_bootedMark.isEmpty() || QFileInfo(m_bootedMark).isDir();
+}
 
 QHash<int32_t, QString> SystemdServiceManager::jobs() const {
+    // A user manager is started by the system's one.
+    if (!managerMayRun()) return {};
     return parseUserJobs(
         runTool(m_tools, m_systemctl,
                 {QStringLiteral("--user"), QStringLiteral("show"), QStringLiteral("--type=service"),
@@ -87,6 +100,7 @@ QHash<int32_t, QString> SystemdServiceManager::jobs() const {
 }
 
 QHash<QString, QString> SystemdServiceManager::programs() const {
+    if (!managerMayRun()) return {};
     return parseUnitPrograms(runTool(
         m_tools, m_systemctl,
         {QStringLiteral("show"), QStringLiteral("--type=service"), QStringLiteral("--all"),

@@ -34,13 +34,22 @@ QHash<QString, QString> parseUnitPrograms(QStringView output);
 // The systemctl binary of this system: "/usr/bin/systemctl", else "/bin/systemctl".
 QString defaultSystemctl();
 
+// The directory that exists exactly while systemd runs as the init process (the test of
+// sd_booted): "/run/systemd/system".
+QString systemdBootedMark();
+
 // systemd as the service manager: the user's manager for jobs, the system's units for
 // programs. Without a running manager both maps are empty.
 class SystemdServiceManager final : public ServiceManager {
 public:
     // The real tools of this system.
     SystemdServiceManager();
-    explicit SystemdServiceManager(const ToolRunner& tools, QString systemctl = defaultSystemctl());
+
+    // With `bootedMark` given, systemctl is asked only while that directory exists: where
+    // systemd is not the init process there is no manager to ask, and two tool starts per
+    // scan are saved. Empty: always asked.
+    explicit SystemdServiceManager(const ToolRunner& tools, QString systemctl = defaultSystemctl(),
+                                   QString bootedMark = {});
 
     QHash<int32_t, QString> jobs() const override;
     QHash<QString, QString> programs() const override;
@@ -50,8 +59,11 @@ public:
     void stopUserJob(uint32_t uid, const QString& label) const override;
 
 private:
+    bool managerMayRun() const;
+
     const ToolRunner& m_tools;
     QString m_systemctl;
+    QString m_bootedMark;
 };
 
 }  // namespace brisolo::linux_backend

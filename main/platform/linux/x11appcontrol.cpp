@@ -29,6 +29,7 @@ enum Atom {
     netSupportingWmCheck,
     netSupported,
     netCloseWindow,
+    netActiveWindow,
     wmProtocols,
     wmDeleteWindow,
     wmClientMachine,
@@ -36,8 +37,9 @@ enum Atom {
 };
 
 constexpr std::array<const char*, atomCount> kAtomNames = {
-    "_NET_WM_PID",       "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
-    "_NET_CLOSE_WINDOW", "WM_PROTOCOLS",     "WM_DELETE_WINDOW",         "WM_CLIENT_MACHINE"};
+    "_NET_WM_PID",    "_NET_CLIENT_LIST",  "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED", "_NET_CLOSE_WINDOW", "_NET_ACTIVE_WINDOW",
+    "WM_PROTOCOLS",   "WM_DELETE_WINDOW",  "WM_CLIENT_MACHINE"};
 
 // One connection for one request; Qt's own connection is left alone.
 class Display {
@@ -228,6 +230,29 @@ void X11AppControl::terminate(const ProcessIdentity& app) const {
 
 void X11AppControl::forceTerminate(const ProcessIdentity& app) const {
     m_control.signal(app, SIGKILL);
+}
+
+bool X11AppControl::activate(int32_t pid) const {
+    Display display(m_display);
+    if (!display.ready()) return false;
+    const bool managed = display.hasWindowManager();
+    const std::vector<uint32_t> windows = display.windowsOf(pid, managed);
+    if (windows.empty()) return false;
+    const xcb_window_t window = windows.front();
+    if (managed && display.supports(netActiveWindow)) {
+        // Source indication 2, as a taskbar asks: window managers honour it at once.
+        display.sendClientMessage(
+            display.root(),
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, window,
+            display.atom(netActiveWindow), {2, XCB_CURRENT_TIME, 0, 0, 0});
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(display.connection(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(display.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, window,
+                            XCB_CURRENT_TIME);
+    }
+    display.sync();
+    return true;
 }
 
 QStringList X11AppControl::shellApps() const {

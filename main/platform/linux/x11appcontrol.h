@@ -30,6 +30,10 @@ public:
     // SIGKILL, if it is still the same process.
     void forceTerminate(const ProcessIdentity& app) const override;
 
+    // Brings the first top-level window of `pid` to the front and gives it the focus, through
+    // the window manager when an EWMH one runs; false when the pid has no window.
+    bool activate(int32_t pid) const;
+
     // Linux desktops do not restart their shell by themselves: none.
     QStringList shellApps() const override;
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "platform/linux/posixtoolrunner.h"
 #include "support/fakes.h"
+#include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
 namespace {
@@ -96,6 +99,24 @@ TEST(SystemdServiceManager, RunsSystemctlWithoutAShell) {
                                                      "Id,ExecStart,FragmentPath", "*"}));
     // "--" keeps a unit named like an option from being read as one.
     EXPECT_EQ(tools.calls[2].arguments, (QStringList{"--user", "stop", "--", "-rf.service"}));
+}
+
+TEST(SystemdServiceManager, SystemctlIsAskedOnlyWhileSystemdIsTheInitProcess) {
+    brisolo::testing::TempDir dir;
+    const QString mark = dir.filePath("system");
+    FakeToolRunner tools;
+    tools.answer("/usr/bin/systemctl",
+                 "Id=s.service\nMainPID=321\nExecStart={ path=/opt/s ; }\nFragmentPath=/x\n");
+    const SystemdServiceManager systemd(tools, "/usr/bin/systemctl", mark);
+
+    EXPECT_TRUE(systemd.jobs().isEmpty());
+    EXPECT_TRUE(systemd.programs().isEmpty());
+    EXPECT_TRUE(tools.calls.empty());
+
+    ASSERT_TRUE(QDir().mkpath(mark));
+    EXPECT_EQ(systemd.jobs(), (QHash<int32_t, QString>{{321, "s.service"}}));
+    EXPECT_EQ(systemd.programs(), (QHash<QString, QString>{{"s.service", "/opt/s"}}));
+    EXPECT_EQ(tools.calls.size(), 2u);
 }
 
 TEST(SystemdServiceManager, WithoutARunningManagerTheMapsAreEmpty) {

@@ -1,0 +1,128 @@
+#include "platform/linux/linuxwindowlauncher.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/decimal.h"
+#include "platform/linux/x11appcontrol.h"
+
+extern char** environ;
+
+namespace brisolo::linux_backend {
+
+LinuxWindowLauncher::LinuxWindowLauncher(QByteArray executable, const ProcessInfo& processes,
+                                         const ProcessControl& control, const X11AppControl& apps,
+                                         QObject* parent)
+    : QObject(parent),
+      m_executable(std::move(executable)),
+      m_processes(processes),
+      m_control(control),
+      m_apps(apps) {}
+
+LinuxWindowLauncher::~LinuxWindowLauncher() {
+    // The window process outlives the agent: it is left running, never signalled.
+    delete m_exitNotifier;
+    if (m_pidfd >= 0) ::close(m_pidfd);
+}
+
+bool LinuxWindowLauncher::reap() {
+    if (m_pid <= 0) return true;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // Exited and reaped, or (ECHILD) no longer ours to wait for.
+    m_pid = 0;
+    if (m_exitNotifier) {
+        // This may run inside the notifier's own signal.
+        m_exitNotifier->setEnabled(false);
+        m_exitNotifier->deleteLater();
+        m_exitNotifier = nullptr;
+    }
+    if (m_pidfd >= 0) ::close(m_pidfd);
+    m_pidfd = -1;
+    return true;
+}
+
+bool LinuxWindowLauncher::running() {
+    return !reap();
+}
+
+void LinuxWindowLauncher::raise() {
+    if (running()) m_apps.activate(m_pid);
+}
+
+void LinuxWindowLauncher::endOtherCopies() {
+    const int32_t own = m_processes.ownPid();
+    const uint32_t uid = m_processes.ownUid();
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    std::vector<int32_t> pids;
+    while (const dirent* entry = ::readdir(proc))
+        if (const auto pid = parseDecimal<int32_t>(entry->d_name); pid && *pid > 0 && *pid != own)
+            pids.push_back(*pid);
+    ::closedir(proc);
+    for (const int32_t pid : pids) {
+        // Other users' executables cannot be read: they drop out here already.
+        if (m_processes.executablePath(pid) != m_executable) continue;
+        const std::optional<ProcessIdentity> identity = m_control.identify(pid);
+        if (!identity || identity->uid != uid) continue;
+        // Windows are asked to close, the window-less agents get SIGTERM; both by identity.
+        m_apps.terminate(*identity);
+    }
+}
+
+void LinuxWindowLauncher::launch(const QStringList& arguments) {
+    if (running() || m_executable.isEmpty()) return;
+    std::vector<std::string> words{m_executable.toStdString()};
+    for (const QString& a : arguments) words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                         fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    // A process group of its own: a Ctrl-C meant for the agent leaves the window alone.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return;
+
+    m_pid = pid;
+    // Our own unreaped child: its pid cannot be reused, so the pidfd is of this process.
+    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u));
+    if (m_pidfd < 0) return;  // reaped on the next look instead
+    ::fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+    m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read);
+    connect(m_exitNotifier, &QSocketNotifier::activated, this, [this] { reap(); });
+}
+
+}  // namespace brisolo::linux_backend

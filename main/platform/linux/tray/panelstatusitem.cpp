@@ -1,0 +1,158 @@
+#include "platform/linux/tray/panelstatusitem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/statusnotifieritem.h"
+
+namespace brisolo::linux_backend {
+
+PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* parent)
+    : QObject(parent) {
+    if (bus.isConnected()) {
+        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
+        m_sni->onRegisteredChanged([this](bool registered) {
+            if (m_shown) showFallback(!registered);
+        });
+        m_sni->onActivate([this](int x, int) {
+            m_lastClickX = x;
+            if (m_handlers.activated) m_handlers.activated(x);
+        });
+        m_sni->onContextMenu([this](int x, int y) { popUpMenu(x, y); });
+        m_sni->dbusMenu().setCallbacks(
+            [this] {
+                if (m_handlers.menuAboutToShow) m_handlers.menuAboutToShow();
+            },
+            [this](int entry) {
+                if (m_handlers.triggered) m_handlers.triggered(entry);
+            });
+    }
+    qApp->installEventFilter(this);
+}
+
+PanelStatusItem::~PanelStatusItem() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+void PanelStatusItem::setHandlers(StatusItemHandlers handlers) {
+    m_handlers = std::move(handlers);
+}
+
+void PanelStatusItem::setMenu(const QList<StatusMenuEntry>& entries) {
+    m_entries = entries;
+    if (m_sni) m_sni->dbusMenu().setEntries(entries);
+    m_menu.reset();
+}
+
+void PanelStatusItem::setChecked(int id, bool checked) {
+    for (StatusMenuEntry& entry : m_entries)
+        if (entry.id == id && entry.checkable) entry.checked = checked;
+    if (m_sni) m_sni->dbusMenu().setChecked(id, checked);
+    if (m_menu)
+        for (QAction* action : m_menu->actions())
+            if (action->data().toInt() == id && action->isCheckable()) action->setChecked(checked);
+}
+
+void PanelStatusItem::setTitle(const QString& title, const QString& widest,
+                               const QString& toolTip) {
+    m_title = title;
+    m_widest = widest;
+    m_toolTip = toolTip;
+    if (m_sni) m_sni->setLabel(title, widest, {QString(), {}, QStringLiteral("Brisolo"), toolTip});
+    if (m_tray) m_tray->setToolTip(toolTip);
+    if (m_shown) return;
+    m_shown = true;
+    updateIcons();
+    // Until a watcher has answered, nothing is shown; without a bus the XEmbed icon at once.
+    if (!m_sni || !m_sni->start())
+        showFallback(true);
+    else if (m_sni->registered())
+        showFallback(false);
+}
+
+int PanelStatusItem::anchorX() const {
+    if (m_lastClickX) return *m_lastClickX;
+    if (usesTrayIcon()) return m_tray->geometry().center().x();
+    return QCursor::pos().x();
+}
+
+bool PanelStatusItem::usesStatusNotifier() const {
+    return m_sni && m_sni->registered();
+}
+
+bool PanelStatusItem::usesTrayIcon() const {
+    return m_tray && m_tray->isVisible();
+}
+
+bool PanelStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    // A changed desktop theme brings a new palette: the symbol follows it.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && m_shown)
+        updateIcons();
+    return QObject::eventFilter(watched, event);
+}
+
+void PanelStatusItem::updateIcons() {
+    const QColor colour = chipColour();
+    if (m_sni) m_sni->setIcon(chipPixmaps(colour));
+    if (m_tray) m_tray->setIcon(chipIcon(colour));
+}
+
+void PanelStatusItem::showFallback(bool show) {
+    if (!show) {
+        if (m_tray) m_tray->hide();
+        return;
+    }
+    if (!m_tray) {
+        m_tray = std::make_unique<QSystemTrayIcon>(chipIcon(chipColour()));
+        // The menu is made on the first right click, not before: most never open it.
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Context) {
+                        const QPoint at = QCursor::pos();
+                        popUpMenu(at.x(), at.y());
+                        return;
+                    }
+                    if (reason != QSystemTrayIcon::Trigger || !m_handlers.activated) return;
+                    m_lastClickX = m_tray->geometry().center().x();
+                    m_handlers.activated(*m_lastClickX);
+                });
+    }
+    m_tray->setToolTip(m_toolTip);
+    // An XEmbed tray that appears later takes the icon then.
+    m_tray->show();
+}
+
+QMenu& PanelStatusItem::menu() {
+    if (m_menu) return *m_menu;
+    m_menu = std::make_unique<QMenu>();
+    for (const StatusMenuEntry& entry : m_entries) {
+        if (entry.id == 0) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(entry.label);
+        action->setData(entry.id);
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.checked);
+        if (!entry.shortcut.isEmpty()) action->setShortcut(QKeySequence(entry.shortcut));
+        const int id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (m_handlers.triggered) m_handlers.triggered(id);
+        });
+    }
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (m_handlers.menuAboutToShow) m_handlers.menuAboutToShow();
+    });
+    return *m_menu;
+}
+
+void PanelStatusItem::popUpMenu(int x, int y) {
+    menu().popup(QPoint(x, y));
+}
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+#include "platform/statusitem.h"
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace brisolo::linux_backend {
+
+class StatusNotifierItem;
+
+// The status item on a Linux panel: a StatusNotifierItem while a watcher takes it, Qt's
+// XEmbed tray icon (figure in the tooltip) while none does. Needs a QApplication.
+class PanelStatusItem final : public QObject, public StatusItem {
+    Q_OBJECT
+public:
+    // `bus` may be disconnected: then only the XEmbed icon is offered.
+    PanelStatusItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    ~PanelStatusItem() override;
+
+    void setHandlers(StatusItemHandlers handlers) override;
+    void setMenu(const QList<StatusMenuEntry>& entries) override;
+    void setChecked(int id, bool checked) override;
+    void setTitle(const QString& title, const QString& widest, const QString& toolTip) override;
+    // The last click on the item; before any, the XEmbed icon's middle or the pointer (which
+    // is on the item's menu when an entry is chosen).
+    int anchorX() const override;
+
+    // Which of the two is shown: for tests and for the log.
+    bool usesStatusNotifier() const;
+    bool usesTrayIcon() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showFallback(bool show);
+    QMenu& menu();
+    void popUpMenu(int x, int y);
+    void updateIcons();
+
+    StatusItemHandlers m_handlers;
+    QList<StatusMenuEntry> m_entries;
+    QString m_title, m_widest, m_toolTip;
+    bool m_shown = false;
+    std::optional<int> m_lastClickX;
+    std::unique_ptr<StatusNotifierItem> m_sni;
+    std::unique_ptr<QSystemTrayIcon> m_tray;  // made on first need
+    std::unique_ptr<QMenu> m_menu;            // likewise
+};
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,123 @@
+#include "platform/linux/tray/statusnotifieritem.h"
+
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+namespace brisolo::linux_backend {
+
+namespace {
+
+bool sameImages(const SniPixmaps& a, const SniPixmaps& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].bytes != b[i].bytes)
+            return false;
+    return true;
+}
+
+bool sameToolTip(const SniToolTip& a, const SniToolTip& b) {
+    return a.iconName == b.iconName && a.title == b.title && a.text == b.text &&
+           sameImages(a.pixmaps, b.pixmaps);
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QObject* parent)
+    : QObject(parent),
+      m_bus(std::move(bus)),
+      m_id(std::move(id)),
+      m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+    registerTrayDBusTypes();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (!m_exported) return;
+    m_bus.unregisterObject(kItemPath);
+    m_bus.unregisterObject(kMenuPath);
+    m_bus.unregisterService(m_service);
+}
+
+bool StatusNotifierItem::start() {
+    if (m_exported) return true;
+    if (!m_bus.isConnected()) return false;
+    const auto options =
+        QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties;
+    if (!m_bus.registerObject(kItemPath, this, options)) return false;
+    if (!m_bus.registerObject(kMenuPath, &m_menu, options) || !m_bus.registerService(m_service)) {
+        m_bus.unregisterObject(kItemPath);
+        m_bus.unregisterObject(kMenuPath);
+        return false;
+    }
+    m_exported = true;
+    // A panel that restarts brings a new watcher, which knows nothing of us.
+    m_watcher = new QDBusServiceWatcher(kWatcherService, m_bus,
+                                        QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                setRegistered(false);
+                if (!newOwner.isEmpty()) registerWithWatcher();
+            });
+    registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    const quint64 attempt = ++m_attempt;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+        QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_service;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt](QDBusPendingCallWatcher* reply) {
+                reply->deleteLater();
+                // Whatever the watcher answers besides an error is of no interest.
+                if (attempt == m_attempt) setRegistered(!reply->isError());
+            });
+}
+
+void StatusNotifierItem::setRegistered(bool registered) {
+    if (m_decided && registered == m_registered) return;
+    m_decided = true;
+    m_registered = registered;
+    if (m_registeredChanged) m_registeredChanged(registered);
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
+                                  const SniToolTip& toolTip) {
+    const bool labelChanged = label != m_label || guide != m_labelGuide;
+    const bool toolTipChanged = !sameToolTip(toolTip, m_toolTip);
+    m_label = label;
+    m_labelGuide = guide;
+    m_toolTip = toolTip;
+    // No watcher holds the item: nobody listens, and a host reads everything on registering.
+    if (!m_registered) return;
+    if (labelChanged) emit XAyatanaNewLabel(m_label, m_labelGuide);
+    // Some hosts read the label again only on one of the standard signals.
+    if (labelChanged || toolTipChanged) emit NewToolTip();
+}
+
+void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
+    if (sameImages(pixmaps, m_icon)) return;
+    m_icon = pixmaps;
+    if (m_registered) emit NewIcon();
+}
+
+void StatusNotifierItem::Activate(int x, int y) {
+    if (m_activate) m_activate(x, y);
+}
+
+void StatusNotifierItem::SecondaryActivate(int, int) {}
+
+void StatusNotifierItem::ContextMenu(int x, int y) {
+    if (m_contextMenu) m_contextMenu(x, y);
+}
+
+void StatusNotifierItem::Scroll(int, const QString&) {}
+
+}  // namespace brisolo::linux_backend

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <functional>
+
+#include "platform/linux/tray/dbusmenu.h"
+#include "platform/linux/tray/dbustypes.h"
+
+class QDBusServiceWatcher;
+
+namespace brisolo::linux_backend {
+
+// The item as the freedesktop StatusNotifierItem protocol describes it, with the Ayatana
+// label beside the icon: exported on the session bus and registered with the panel's
+// watcher, again whenever the watcher changes hands.
+class StatusNotifierItem : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ empty)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(brisolo::linux_backend::SniPixmaps IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(brisolo::linux_backend::SniPixmaps OverlayIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(brisolo::linux_backend::SniPixmaps AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(brisolo::linux_backend::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
+
+public:
+    static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+    static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString kMenuPath = QStringLiteral("/MenuBar");
+
+    // `id` is the item's stable name for the host's settings.
+    StatusNotifierItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // Exports the item and the menu and registers with the watcher; false when the bus
+    // refused the objects or the name.
+    bool start();
+
+    // The bus name the item is known by: org.kde.StatusNotifierItem-PID-1.
+    const QString& serviceName() const { return m_service; }
+
+    // True while a watcher has accepted the item. The callback hears the first answer and
+    // every change after it.
+    bool registered() const { return m_registered; }
+    void onRegisteredChanged(std::function<void(bool)> callback) {
+        m_registeredChanged = std::move(callback);
+    }
+    void onActivate(std::function<void(int x, int y)> callback) {
+        m_activate = std::move(callback);
+    }
+    void onContextMenu(std::function<void(int x, int y)> callback) {
+        m_contextMenu = std::move(callback);
+    }
+
+    DBusMenu& dbusMenu() { return m_menu; }
+
+    // The label, its widest form and the hover text; signals go out only for what changed.
+    void setLabel(const QString& label, const QString& guide, const SniToolTip& toolTip);
+    void setIcon(const SniPixmaps& pixmaps);
+
+    QString category() const { return QStringLiteral("Hardware"); }
+    QString id() const { return m_id; }
+    QString title() const { return QStringLiteral("Brisolo"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString empty() const { return {}; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
+    bool itemIsMenu() const { return false; }
+    SniPixmaps iconPixmap() const { return m_icon; }
+    SniPixmaps noPixmaps() const { return {}; }
+    SniToolTip toolTip() const { return m_toolTip; }
+    QString label() const { return m_label; }
+    QString labelGuide() const { return m_labelGuide; }
+    uint orderingIndex() const { return 0; }
+
+public slots:
+    Q_SCRIPTABLE void Activate(int x, int y);
+    Q_SCRIPTABLE void SecondaryActivate(int x, int y);
+    Q_SCRIPTABLE void ContextMenu(int x, int y);
+    Q_SCRIPTABLE void Scroll(int delta, const QString& orientation);
+
+signals:
+    Q_SCRIPTABLE void NewTitle();
+    Q_SCRIPTABLE void NewIcon();
+    Q_SCRIPTABLE void NewAttentionIcon();
+    Q_SCRIPTABLE void NewOverlayIcon();
+    Q_SCRIPTABLE void NewToolTip();
+    Q_SCRIPTABLE void NewStatus(const QString& status);
+    Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+private:
+    void registerWithWatcher();
+    void setRegistered(bool registered);
+
+    QDBusConnection m_bus;
+    QString m_id;
+    QString m_service;
+    DBusMenu m_menu;
+    QDBusServiceWatcher* m_watcher = nullptr;
+    bool m_exported = false;
+    bool m_registered = false;
+    bool m_decided = false;
+    quint64 m_attempt = 0;  // replies to older attempts are stale
+    SniPixmaps m_icon;
+    SniToolTip m_toolTip;
+    QString m_label, m_labelGuide;
+    std::function<void(bool)> m_registeredChanged;
+    std::function<void(int, int)> m_activate, m_contextMenu;
+};
+
+}  // namespace brisolo::linux_backend

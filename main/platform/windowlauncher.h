@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+namespace brisolo {
+
+// Starts the window process as a child of this executable and finds it again; abstract so
+// tests can count launches without starting windows.
+class WindowLauncher {
+public:
+    virtual ~WindowLauncher() = default;
+
+    // True while the child launched last still runs.
+    virtual bool running() = 0;
+
+    // Brings the running child's window to the front; nothing when it has none yet.
+    virtual void raise() = 0;
+
+    // Politely asks every other running copy of this program of the same user to quit
+    // (the calling process never); does not wait for them.
+    virtual void endOtherCopies() = 0;
+
+    // Starts this executable with `arguments`, output to the null device; a failure is
+    // silent and leaves running() false.
+    virtual void launch(const QStringList& arguments) = 0;
+};
+
+}  // namespace brisolo

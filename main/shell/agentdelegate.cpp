@@ -1,0 +1,107 @@
+#include "shell/agentdelegate.h"
+
+#include <QDebug>
+
+#include "memory/formatbytes.h"
+#include "memory/memory.h"
+
+namespace brisolo {
+
+QList<StatusMenuEntry> AgentDelegate::menu(bool loginEnabled) {
+    const StatusMenuEntry separator;
+    return {
+        {openWindowEntry, QStringLiteral("Fenster öffnen"), false, false, QString()},
+        separator,
+        {loginEntry, QStringLiteral("Beim Anmelden starten"), true, loginEnabled, QString()},
+        separator,
+        {quitEntry, QStringLiteral("Brisolo beenden"), false, false, QStringLiteral("q")},
+    };
+}
+
+QString AgentDelegate::title(uint64_t free) {
+    return QLatin1Char(' ') + formatBytes(free, 1);
+}
+
+QString AgentDelegate::widestTitle(uint64_t total) {
+    // Digits of the largest amount, each as the widest digit; below a gibibyte the four
+    // digits of "1023 MB" are the most.
+    const auto widened = [](QString text) {
+        for (QChar& c : text)
+            if (c.isDigit()) c = QLatin1Char('8');
+        return QLatin1Char(' ') + text;
+    };
+    const QString megabytes = widened(formatBytes(1023ull << 20, 1));
+    const QString largest = widened(formatBytes(total, 1));
+    return largest.size() >= megabytes.size() ? largest : megabytes;
+}
+
+void AgentDelegate::applicationDidFinishLaunching() {
+    StatusItem& item = m_services.statusItem;
+    item.setHandlers({
+        .activated = [this](int x) { openUI(x); },
+        .menuAboutToShow =
+            [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
+        .triggered = [this](int entry) { triggered(entry); },
+    });
+    item.setMenu(menu(loginItemEnabled()));
+    refreshTitle();
+    m_services.ticker.start(kRefreshInterval, [this] { refreshTitle(); });
+
+    QSettings& settings = m_services.settings;
+    if (!settings.value(kLoginConfiguredKey, false).toBool()) {
+        setLoginItem(true);
+        // Written whatever came of it, so a failed registration is not tried at every start.
+        settings.setValue(kLoginConfiguredKey, true);
+        settings.sync();
+    }
+}
+
+void AgentDelegate::triggered(int entry) {
+    switch (entry) {
+        case openWindowEntry:
+            openUI(m_services.statusItem.anchorX());
+            break;
+        case loginEntry:
+            toggleLogin();
+            break;
+        case quitEntry:
+            if (m_services.quit) m_services.quit();
+            break;
+        default:
+            break;
+    }
+}
+
+void AgentDelegate::openUI(int x) {
+    WindowLauncher& launcher = m_services.launcher;
+    if (launcher.running()) {
+        launcher.raise();
+        return;
+    }
+    launcher.endOtherCopies();
+    launcher.launch({QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(x)});
+}
+
+void AgentDelegate::toggleLogin() {
+    setLoginItem(!loginItemEnabled());
+}
+
+void AgentDelegate::refreshTitle() {
+    const MemSnapshot now = Memory::snapshot(m_services.kernel);
+    m_services.statusItem.setTitle(title(now.free()), widestTitle(now.total),
+                                   QStringLiteral("%1 frei von %2")
+                                       .arg(formatBytes(now.free(), 1), formatBytes(now.total, 1)));
+}
+
+void AgentDelegate::setLoginItem(bool enabled) {
+    if (const std::optional<QString> failure = m_services.loginItem.setEnabled(enabled))
+        qWarning().noquote() << QStringLiteral("Anmeldeobjekt fehlgeschlagen: ") + *failure;
+    // Whatever came of it: the check mark says what the desktop will do.
+    m_services.statusItem.setChecked(loginEntry, loginItemEnabled());
+}
+
+bool AgentDelegate::loginItemEnabled() const {
+    return m_services.loginItem.enabled();
+}
+
+}  // namespace brisolo

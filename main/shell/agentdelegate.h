@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <functional>
+
+#include "platform/kernelmemory.h"
+#include "platform/loginitem.h"
+#include "platform/statusitem.h"
+#include "platform/ticker.h"
+#include "platform/windowlauncher.h"
+
+namespace brisolo {
+
+// The always-running part of Brisolo: the free-memory figure in the panel, refreshed every
+// 3 seconds, the window opened on a click, and the login item.
+class AgentDelegate {
+public:
+    // The entries of the item's menu; 0 stands for a separator.
+    enum Entry { openWindowEntry = 1, loginEntry = 2, quitEntry = 3 };
+
+    static constexpr std::chrono::seconds kRefreshInterval{3};
+    static inline const QString kLoginConfiguredKey = QStringLiteral("loginConfigured");
+
+    // What the agent works with; every one must outlive it. `quit` ends the event loop.
+    struct Services {
+        StatusItem& statusItem;
+        const KernelMemory& kernel;
+        WindowLauncher& launcher;
+        LoginItem& loginItem;
+        QSettings& settings;
+        Ticker& ticker;
+        std::function<void()> quit;
+    };
+
+    explicit AgentDelegate(Services services) : m_services(std::move(services)) {}
+    AgentDelegate(const AgentDelegate&) = delete;
+    AgentDelegate& operator=(const AgentDelegate&) = delete;
+
+    // Shows the item, starts the refresh and, on the very first start, registers the
+    // login item.
+    void applicationDidFinishLaunching();
+
+    // Raises the running window process, or ends the other copies of Brisolo and starts a
+    // fresh one placed under `x`.
+    void openUI(int x);
+
+    void toggleLogin();
+
+    // Reads memory and shows the free amount.
+    void refreshTitle();
+
+    // Registers or removes the login item; a failure goes to the log only.
+    void setLoginItem(bool enabled);
+    bool loginItemEnabled() const;
+
+    // The menu as the item shows it.
+    static QList<StatusMenuEntry> menu(bool loginEnabled);
+
+    // A space and the free amount, and the widest such text a machine of `total` bytes
+    // can show.
+    static QString title(uint64_t free);
+    static QString widestTitle(uint64_t total);
+
+private:
+    void triggered(int entry);
+
+    Services m_services;
+};
+
+}  // namespace brisolo

@@ -1,0 +1,64 @@
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSettings>
+
+#include "platform/linux/linuxkernelmemory.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "platform/linux/linuxprocessinfo.h"
+#include "platform/linux/linuxwindowlauncher.h"
+#include "platform/linux/tray/panelstatusitem.h"
+#include "platform/linux/x11appcontrol.h"
+#include "platform/linux/xdgautostart.h"
+#include "platform/qt/qtticker.h"
+#include "shell/agentdelegate.h"
+#include "shell/processes.h"
+
+namespace brisolo {
+
+namespace {
+
+const QString kAppId = QStringLiteral("org.brisolo.Brisolo");
+
+}  // namespace
+
+int runAgentProcess(int argc, char** argv) {
+    // A status item needs only the session bus: without any display the agent still runs.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brisolo"));
+    QApplication::setOrganizationName(QStringLiteral("brisolo"));
+    QApplication::setDesktopFileName(kAppId);
+    // The menu closing is no reason to end.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    linux_backend::LinuxKernelMemory kernel;
+    linux_backend::LinuxProcessInfo processes;
+    linux_backend::LinuxProcessControl control;
+    linux_backend::X11AppControl apps(control, {});
+    const QByteArray executable =
+        processes.executablePath(processes.ownPid()).value_or(QByteArray());
+    linux_backend::LinuxWindowLauncher launcher(executable, processes, control, apps);
+    linux_backend::XdgAutostart login =
+        linux_backend::XdgAutostart::forEnvironment(kAppId, QString::fromLocal8Bit(executable));
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
+                       QStringLiteral("brisolo"));
+    linux_backend::PanelStatusItem item(QDBusConnection::sessionBus(), kAppId);
+    QtTicker ticker;
+
+    AgentDelegate agent({
+        .statusItem = item,
+        .kernel = kernel,
+        .launcher = launcher,
+        .loginItem = login,
+        .settings = settings,
+        .ticker = ticker,
+        .quit = [] { QCoreApplication::quit(); },
+    });
+    agent.applicationDidFinishLaunching();
+    QApplication::exec();
+    return 0;
+}
+
+}  // namespace brisolo

@@ -1,0 +1,51 @@
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/processes.h"
+
+namespace brisolo {
+
+namespace {
+
+// The folder of the running executable, from the kernel; empty when unknown.
+std::string executableDir() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    const std::string full(path, static_cast<size_t>(n));
+    return full.substr(0, full.rfind('/'));
+}
+
+}  // namespace
+
+// The window process's code (Qt Quick, the QML views, the cleaning engine) is a module of
+// its own, loaded only here: the agent, always running, never maps any of it. The module
+// sits beside the executable in the build tree and under the library folder when installed.
+int runWindowProcess(int argc, char** argv) {
+    const std::string dir = executableDir();
+    const std::string candidates[] = {
+        dir + "/brisolo-window.so",
+        dir + "/" BRISOLO_WINDOW_MODULE_DIR "/brisolo-window.so",
+    };
+    std::string errors;
+    for (const std::string& path : candidates) {
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) {
+            errors += std::string("\n  ") + ::dlerror();
+            continue;
+        }
+        using Entry = int (*)(int, char**);
+        if (const auto entry =
+                reinterpret_cast<Entry>(::dlsym(module, "brisolo_run_window_process")))
+            return entry(argc, argv);
+        errors += "\n  " + path + ": no entry";
+    }
+    std::fprintf(stderr, "brisolo: das Fenster kann nicht geladen werden:%s\n", errors.c_str());
+    return 1;
+}
+
+}  // namespace brisolo
