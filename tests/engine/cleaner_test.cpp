@@ -139,8 +139,10 @@ TEST_F(CleanerModel, StartWritesInOrderAndLeavesTheRestAlone) {
     WriteLog log(*cleaner);
     cleaner->start(true);
     // note, before, stage, progress; then the ticker's first eta and the run's first label,
-    // both taken at once because the tasks start eagerly.
-    EXPECT_EQ(log.writes, (QStringList{"note", "before", "stage", "progress", "eta", "stepText"}));
+    // both taken at once because the tasks start eagerly. The fake administrator step may
+    // already be back from its pool thread, and the run then goes on before start returns.
+    EXPECT_EQ(log.writes.mid(0, 6),
+              (QStringList{"note", "before", "stage", "progress", "eta", "stepText"}));
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Running);
     EXPECT_EQ(cleaner->targets().size(), 2);
     EXPECT_FALSE(cleaner->after());
