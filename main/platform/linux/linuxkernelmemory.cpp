@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/linux/meminfo.h"
 
@@ -30,13 +32,38 @@ std::string_view readSmallFile(const char* path, std::array<char, N>& buffer) {
 
 }  // namespace
 
+LinuxKernelMemory::KeptFile::KeptFile(KeptFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)) {}
+
+LinuxKernelMemory::KeptFile::~KeptFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool LinuxKernelMemory::KeptFile::reopen() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+std::string_view LinuxKernelMemory::KeptFile::read(char* buffer, size_t size) {
+    // A read that fails (the device went away) is tried once more on a fresh open.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if ((m_fd < 0 || attempt > 0) && !reopen()) return {};
+        ssize_t n;
+        do {
+            n = ::pread(m_fd, buffer, size, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0) return std::string_view(buffer, static_cast<size_t>(n));
+    }
+    return {};
+}
+
 ZramUsage LinuxKernelMemory::zramUsage(std::optional<uint64_t> swapTotal) const {
-    const std::lock_guard lock(m_mutex);
     if (!m_listed || m_listedForSwapTotal != swapTotal) listZramDevices(swapTotal);
     ZramUsage total;
     std::array<char, 256> buffer;
-    for (const std::string& path : m_zramStatFiles) {
-        if (const auto usage = parseZramMmStat(readSmallFile(path.c_str(), buffer))) {
+    for (KeptFile& file : m_zramStatFiles) {
+        if (const auto usage = parseZramMmStat(file.read(buffer.data(), buffer.size()))) {
             total.origDataSize += usage->origDataSize;
             total.memUsedTotal += usage->memUsedTotal;
         }
@@ -49,7 +76,7 @@ void LinuxKernelMemory::listZramDevices(std::optional<uint64_t> swapTotal) const
     if (DIR* dir = ::opendir(m_paths.blockDevices.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
             if (std::strncmp(entry->d_name, "zram", 4) != 0) continue;
-            m_zramStatFiles.push_back(m_paths.blockDevices + '/' + entry->d_name + "/mm_stat");
+            m_zramStatFiles.emplace_back(m_paths.blockDevices + '/' + entry->d_name + "/mm_stat");
         }
         ::closedir(dir);
     }
@@ -67,8 +94,9 @@ KernelReading LinuxKernelMemory::read() const {
     KernelReading reading;
     reading.pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 
+    const std::lock_guard lock(m_mutex);
     std::array<char, 8192> buffer;
-    const Meminfo info = parseMeminfo(readSmallFile(m_paths.meminfo.c_str(), buffer));
+    const Meminfo info = parseMeminfo(m_meminfo.read(buffer.data(), buffer.size()));
     if (!info.memTotal || !info.memAvailable) return reading;
 
     const ZramUsage zram = zramUsage(info.swapTotal);
