@@ -23,19 +23,20 @@ using brisolo::testing::waitFor;
 
 TEST(PrivateXServer, EndsWithoutLeavingItsSocket) {
     QByteArray socket;
-    ino_t inode = 0;
+    struct stat ours {};
     {
         brisolo::testing::PrivateXServer server;
         if (!server.start()) GTEST_SKIP() << "no Xvfb";
         socket = "/tmp/.X11-unix/X" + server.display().mid(1);
-        struct stat st {};
-        ASSERT_EQ(::stat(socket.constData(), &st), 0) << socket.constData();
-        inode = st.st_ino;
+        ASSERT_EQ(::stat(socket.constData(), &ours), 0) << socket.constData();
     }
-    // A server of a test running beside this one may take the freed number at once: only
-    // our own socket must be gone.
-    struct stat st {};
-    EXPECT_TRUE(::stat(socket.constData(), &st) != 0 || st.st_ino != inode) << socket.constData();
+    // A server of a test running beside this one may take the freed number at once, and its
+    // socket may even get the freed inode: only a socket made at the same moment is ours.
+    struct stat now {};
+    const bool same = ::stat(socket.constData(), &now) == 0 && now.st_ino == ours.st_ino &&
+                      now.st_ctim.tv_sec == ours.st_ctim.tv_sec &&
+                      now.st_ctim.tv_nsec == ours.st_ctim.tv_nsec;
+    EXPECT_FALSE(same) << socket.constData();
 }
 
 // A private X server per test, so another test's window manager cannot interfere; with the

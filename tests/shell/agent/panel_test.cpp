@@ -117,6 +117,9 @@ protected:
     }
     void TearDown() override {
         m_agent.reset();
+        // A panel killed outright leaves its plugin processes behind; asked to end, it ends
+        // them itself.
+        if (m_host) m_host->terminate();
         m_host.reset();
         m_bus.stop();
     }
