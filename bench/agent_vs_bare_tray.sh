@@ -12,52 +12,25 @@ bare=$(realpath "$2")
 seconds=${3:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-waitfor() {
-  local end=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || { echo "bench: gave up waiting for: $*" >&2; return 1; }
-    sleep 0.1
-  done
-}
-has_owner() {
-  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-    -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
+source "$here/../scripts/desktop-lib.sh"
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "$1"; }
 # CPU time of every thread of a process, in nanoseconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+private_config
 bash "$here/../scripts/xfce-panel-config.sh" "$XDG_CONFIG_HOME"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-pids+=($!)
-waitfor 10 test -s "$tmp/display"
-export DISPLAY=":$(head -n1 "$tmp/display")"
-dbus-daemon --session --nofork --print-address=3 --address="unix:path=$tmp/bus" \
-  3>"$tmp/bus-address" >/dev/null 2>&1 &
-pids+=($!)
-waitfor 10 test -s "$tmp/bus-address"
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus-address")"
+start_xvfb
+start_bus
 
 trayer --edge bottom --align left --widthtype request --height 28 >/dev/null 2>&1 &
-pids+=($!)
+desktop_pids+=($!)
 sleep 1
 "$brisolo" >/dev/null 2>&1 &
 agent=$!
-pids+=($agent)
+desktop_pids+=($agent)
 "$bare" >/dev/null 2>&1 &
 baseline=$!
-pids+=($baseline)
+desktop_pids+=($baseline)
 sleep 5  # start-up done, both icons docked and drawn
 
 agent_rss=$(kib /proc/$agent/status VmRSS)
@@ -71,7 +44,7 @@ agent_cpu=$(($(cpu_ns $agent) - agent_cpu0))
 bare_cpu=$(($(cpu_ns $baseline) - bare_cpu0))
 
 xfce4-panel --disable-wm-check >/dev/null 2>&1 &
-pids+=($!)
+desktop_pids+=($!)
 waitfor 20 has_owner org.kde.StatusNotifierWatcher
 sleep 5  # the agent has registered and the panel has drawn it
 sni_cpu0=$(cpu_ns $agent)

@@ -27,7 +27,10 @@ root=$work/root
 user=tester
 
 if [ -z "$deb" ]; then
-  make deb >/dev/null
+  mkdir -p "$work"
+  make deb JOBS="${JOBS:-4}" >"$work/make-deb.log" 2>&1 ||
+    { tail -30 "$work/make-deb.log"; echo "test-deb: FAIL: make deb" >&2; exit 1; }
+  awk '/^lintian:$/ { on = 1 } on && !/\.deb$/' "$work/make-deb.log"
   deb=$(ls build/deb/brisolo_*_*.deb | grep -v dbgsym | head -n1)
 fi
 deb=$(realpath "$deb")
@@ -73,8 +76,10 @@ echo "   pulled in $(comm -13 <(echo "$before") <(echo "$after") | wc -l) packag
 in_root dpkg-query -W -f='${Status}\n' brisolo | grep -q 'install ok installed' || fail "not installed"
 
 step "files where the desktop looks"
+module=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brisolo/brisolo-window.so
 files=(
   /usr/bin/brisolo
+  "$module"
   /usr/libexec/brisolo/brisolo-helper
   /usr/share/applications/org.brisolo.Brisolo.desktop
   /usr/share/icons/hicolor/scalable/apps/org.brisolo.Brisolo.svg
@@ -86,7 +91,7 @@ files=(
 for f in "${files[@]}"; do [ -e "$root$f" ] || fail "$f missing"; done
 owned=$(in_root dpkg -L brisolo)
 for f in "${files[@]}"; do grep -qx "$f" <<<"$owned" || fail "$f not owned by the package"; done
-in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper | grep 'not found' && fail "unresolved libraries"
+in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper "$module" | grep 'not found' && fail "unresolved libraries"
 
 step "polkit shows the action"
 mkdir -p "$root/run/dbus"
@@ -147,6 +152,8 @@ for mode in agent window; do
     continue
   fi
   if [ "$mode" = window ]; then
+    # Seen from outside the root, the mapped file's path starts with the root's.
+    grep -qF "$root$module" "/proc/$started/maps" || failed+=("the window did not load $module")
     # A look at what the window drew, for the person running the check.
     import-im6.q16 -display "$display" -window root "$work/window.png" 2>/dev/null || true
   fi

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "shell/processes.h"
@@ -29,7 +30,9 @@ int runWindowProcess(int argc, char** argv) {
     const std::string dir = executableDir();
     const std::string candidates[] = {
         dir + "/brisolo-window.so",
-        dir + "/" BRISOLO_WINDOW_MODULE_DIR "/brisolo-window.so",
+        // Without the "..", so that a message names the file a user can look for.
+        std::filesystem::path(dir + "/" BRISOLO_WINDOW_MODULE_DIR "/brisolo-window.so")
+            .lexically_normal(),
     };
     std::string errors;
     for (const std::string& path : candidates) {

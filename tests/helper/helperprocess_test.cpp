@@ -243,16 +243,18 @@ TEST_F(Helper, TheFlushComesLastDropsTheCacheAndGivesTheStatus) {
     brisolo::testing::TempDir dir;
     const std::string file =
         dir.write("cached", QByteArray(16 << 20, 'x')).toStdString();  // 4096 pages
-    {
-        // Read it through, so its pages sit in the cache as a read file's do.
+    // Read it through, so its pages sit in the cache as a read file's do. Another test's
+    // flush (a sync, then a drop) can take them away while they are read: then once more.
+    size_t before = 0;
+    for (int attempt = 0; attempt < 5 && before <= 3500u; ++attempt) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         char chunk[65536];
         while (::read(fd, chunk, sizeof chunk) > 0) {
         }
         ::close(fd);
+        before = residentPages(file);
     }
-    const size_t before = residentPages(file);
     ASSERT_GT(before, 3500u);
 
     // A flush before the end is refused; the last one is done.

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks what the desktop reads there with
-# the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD, and
-# a program that prints the helper the runner finds for a given program.
+# the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD,
+# a program that prints the helper the runner finds for a given program, and the library
+# folder the window module goes to.
 set -euo pipefail
-build=$1 prefix=$2 helper=$3 dtd=$4 lookup=$5
+build=$1 prefix=$2 helper=$3 dtd=$4 lookup=$5 libdir=$6
 
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
 DESTDIR=$root cmake --install "$build" >/dev/null
 tree=$root$prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -27,6 +34,49 @@ if [ "$(id -u)" -eq 0 ]; then
   found=$("$lookup" "$tree/bin/brisolo")
   [ "$found" = "$root$helper" ] || fail "the runner looks for the helper at '$found', not '$root$helper'"
 fi
+
+# The installed program loads the installed window module, found from its own real path:
+# started through a link elsewhere, it shows its window under a private X server.
+module=$root$libdir/brisolo/brisolo-window.so
+[ -f "$module" ] || fail "window module not installed at $libdir/brisolo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
+[ -s "$root/display" ] || fail "Xvfb did not start"
+display=":$(head -n1 "$root/display")"
+mkdir "$root/elsewhere"
+ln -s "$tree/bin/brisolo" "$root/elsewhere/brisolo"
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$root/elsewhere/brisolo" --ui >"$root/window.log" 2>&1 &
+window_pid=$!
+pids+=("$window_pid")
+shown=""
+for _ in $(seq 200); do
+  kill -0 "$window_pid" 2>/dev/null || { cat "$root/window.log" >&2; fail "brisolo --ui ended"; }
+  shown=$(DISPLAY=$display xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null || true)
+  [ -n "$shown" ] && break
+  sleep 0.05
+done
+[ -n "$shown" ] || { cat "$root/window.log" >&2; fail "brisolo --ui showed no window within 10 s"; }
+grep -qF " $module" "/proc/$window_pid/maps" || fail "the window is not the installed module's"
+kill "$window_pid"
+wait "$window_pid" 2>/dev/null || true
+
+# Without a usable module the window says why and ends with a failure, never a crash.
+mv "$module" "$root/module"
+libc=$(ldd "$tree/bin/brisolo" | awk '$1 ~ /^libc\.so/ {print $3}')
+for case in missing "not a library" "no entry point"; do
+  case $case in
+    missing) rm -f "$module" ;;
+    "not a library") echo text >"$module" ;;
+    "no entry point") cp "$(dirname "$libc")/libdl.so.2" "$module" ;;
+  esac
+  status=0
+  DISPLAY=$display timeout 10 "$tree/bin/brisolo" --ui >/dev/null 2>"$root/errors" || status=$?
+  [ "$status" = 1 ] || fail "$case: brisolo --ui ended with $status"
+  grep -q 'das Fenster kann nicht geladen werden' "$root/errors" || fail "$case: no message: $(cat "$root/errors")"
+  grep -qF "$module" "$root/errors" || fail "$case: the message does not name $module"
+done
+mv "$root/module" "$module"
 
 desktop-file-validate "$tree/share/applications/org.brisolo.Brisolo.desktop"
 appstreamcli validate --no-net --strict "$tree/share/metainfo/org.brisolo.Brisolo.metainfo.xml"

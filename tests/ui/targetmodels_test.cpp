@@ -7,37 +7,17 @@
 
 #include "engine/qtprinters.h"
 #include "support/fakes.h"
+#include "targets.h"
 #include "ui/imageproviders.h"
 
 namespace brisolo {
 namespace {
 
+using testing::app;
 using testing::FakePlatform;
-constexpr uint64_t kMiB = 1ull << 20;
-
-AppTarget app(int32_t id, const QString& name, uint64_t bytes, bool withIcon = false) {
-    std::optional<QImage> icon;
-    if (withIcon) {
-        icon = QImage(36, 36, QImage::Format_ARGB32_Premultiplied);
-        icon->fill(Qt::red);
-    }
-    return {.id = id,
-            .name = name,
-            .bundleID = name + ".desktop",
-            .icon = icon,
-            .bytes = bytes,
-            .selected = true};
-}
-
-ServiceTarget service(int32_t id, const QString& name, uint64_t bytes, bool isRoot = false) {
-    return {.id = id,
-            .name = name,
-            .detail = "/opt/" + name,
-            .kind = ServiceKind::loose(),
-            .isRoot = isRoot,
-            .bytes = bytes,
-            .selected = true};
-}
+using testing::kMiB;
+using testing::redIcon;
+using testing::service;
 
 class TargetModels : public ::testing::Test {
 protected:
@@ -52,7 +32,8 @@ protected:
                                         QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     void fill(int services) {
-        cleaner.setTargets({app(10, "Editor", 600 * kMiB, true), app(11, "Player", 500 * kMiB)});
+        cleaner.setTargets(
+            {app(10, "Editor", 600 * kMiB, redIcon()), app(11, "Player", 500 * kMiB)});
         QList<ServiceTarget> list;
         for (int i = 0; i < services; ++i)
             list << service(100 + i, QStringLiteral("svc%1").arg(i), kMiB, i % 2 == 0);
@@ -171,7 +152,7 @@ TEST_F(TargetModels, BadWritesAndIndexesDoNothing) {
 
 TEST(AppIconProvider, ServesTheIconsOfTheListByPid) {
     AppIconProvider provider;
-    QList<AppTarget> list = {app(10, "Editor", kMiB, true), app(11, "Plain", kMiB)};
+    QList<AppTarget> list = {app(10, "Editor", kMiB, redIcon()), app(11, "Plain", kMiB)};
     list[1].icon = QImage();  // an icon that failed to decode
     provider.update(list);
     QSize size;

@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "support/fakes.h"
+#include "targets.h"
 #include "ui/targetmodels.h"
 #include "ui/views.h"
 
 namespace brisolo::testing {
 
-inline constexpr uint64_t kMiB = 1ull << 20;
 inline constexpr uint64_t kGiB = 1ull << 30;
 
 // One view of the module in a window of its own, drawn by the software scene graph, with a

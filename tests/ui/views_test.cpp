@@ -270,25 +270,6 @@ protected:
     }
 };
 
-AppTarget app(int32_t id, const QString& name, uint64_t bytes, std::optional<QImage> icon = {}) {
-    return {.id = id,
-            .name = name,
-            .bundleID = name.toLower() + ".desktop",
-            .icon = icon,
-            .bytes = bytes,
-            .selected = true};
-}
-
-ServiceTarget service(int32_t id, const QString& name, uint64_t bytes, bool isRoot = false) {
-    return {.id = id,
-            .name = name,
-            .detail = "/usr/local/bin/" + name,
-            .kind = ServiceKind::loose(),
-            .isRoot = isRoot,
-            .bytes = bytes,
-            .selected = true};
-}
-
 TEST_F(SheetTest, NothingFound) {
     open({}, {});
     EXPECT_TRUE(find("nothingFound")->isVisible());
