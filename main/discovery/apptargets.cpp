@@ -2,9 +2,9 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <limits>
 
 #include "platform/platform.h"
+#include "platform/saturating.h"
 
 namespace brisolo {
 
@@ -45,9 +45,7 @@ QHash<int32_t, uint64_t> appMemory(const ProcessTable& rows, const QSet<int32_t>
         if (const std::optional<int32_t> app = nearestApp(row.pid, parents, appIds)) {
             // Saturates: a sum past 2^64 bytes is garbage input, but must not wrap to little.
             uint64_t& sum = memory[*app];
-            sum = row.rss > std::numeric_limits<uint64_t>::max() - sum
-                      ? std::numeric_limits<uint64_t>::max()
-                      : sum + row.rss;
+            sum = saturatingAdd(sum, row.rss);
         }
     }
     return memory;

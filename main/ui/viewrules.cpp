@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "memory/formatbytes.h"
+#include "platform/saturating.h"
 
 namespace brisolo {
 
@@ -47,9 +48,7 @@ QString selectionSummary(const QList<AppTarget>& targets, const QList<ServiceTar
     // Stops at the largest count instead of wrapping round to a small one.
     const auto add = [&](uint64_t more) {
         ++count;
-        bytes = more > std::numeric_limits<uint64_t>::max() - bytes
-                    ? std::numeric_limits<uint64_t>::max()
-                    : bytes + more;
+        bytes = saturatingAdd(bytes, more);
     };
     for (const AppTarget& t : targets)
         if (t.selected) add(t.bytes);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/linux/decimal.h"
+#include "platform/saturating.h"
 
 namespace brisolo::linux_backend {
 
@@ -112,20 +113,17 @@ std::optional<VmCounters> countersFrom(const Meminfo& info, const ZramUsage& zra
     }
     const uint64_t kibPerPage = pageSize / 1024;
     auto pages = [&](std::optional<uint64_t> kib) { return kib.value_or(0) / kibPerPage; };
-    auto sum = [](uint64_t a, uint64_t b) {
-        return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
-                                                            : a + b;
-    };
 
     const uint64_t total = pages(info.memTotal);
     const uint64_t available = pages(info.memAvailable);
     const uint64_t used = total > available ? total - available : 0;
 
     VmCounters c;
-    c.compressor = std::min(used, sum(pages(info.zswap), zram.memUsedTotal / pageSize));
-    c.internal = std::min(used - c.compressor, sum(pages(info.anonPages), pages(info.shmem)));
+    c.compressor = std::min(used, saturatingAdd(pages(info.zswap), zram.memUsedTotal / pageSize));
+    c.internal =
+        std::min(used - c.compressor, saturatingAdd(pages(info.anonPages), pages(info.shmem)));
     c.wired = used - c.compressor - c.internal;
-    c.external = sum(pages(info.activeFile), pages(info.inactiveFile));
+    c.external = saturatingAdd(pages(info.activeFile), pages(info.inactiveFile));
     c.purgeable = 0;
     return c;
 }
