@@ -1,8 +1,5 @@
 #include "platform/linux/linuxappregistry.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -390,25 +387,16 @@ QList<RunningApp> LinuxAppRegistry::runningApps() const {
     const uid_t ownUid = ::getuid();
     const LinuxProcessInfo info;
 
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return {};
-    const int procFd = ::dirfd(proc);
-    while (const dirent* entry = ::readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || pid <= 0 || pid > INT32_MAX) continue;
-        struct stat st {};
-        // The desktop lists the applications of its own user only.
-        if (::fstatat(procFd, entry->d_name, &st, 0) != 0 || st.st_uid != ownUid) continue;
-        const std::optional<QByteArray> exe = info.executablePath(static_cast<int32_t>(pid));
+    // The desktop lists the applications of its own user only.
+    for (const int32_t pid : runningPids(ownUid)) {
+        const std::optional<QByteArray> exe = info.executablePath(pid);
         if (!exe) continue;  // kernel threads, or it has just ended
-        const std::string cgroupPath = "/proc/" + std::string(entry->d_name) + "/cgroup";
+        const std::string cgroupPath = "/proc/" + std::to_string(pid) + "/cgroup";
         processes.push_back(
-            {static_cast<int32_t>(pid), QString::fromUtf8(*exe),
+            {pid, QString::fromUtf8(*exe),
              appUnitFromCgroup(QString::fromUtf8(
                  readWholeFile(cgroupPath.c_str(), 65536).value_or(QByteArray())))});
     }
-    ::closedir(proc);
 
     return resolveApps(processes, catalog, m_isPlatformCode, [this](const QString& icon) {
         auto it = m_icons.find(icon);

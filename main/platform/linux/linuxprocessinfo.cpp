@@ -1,10 +1,13 @@
 #include "platform/linux/linuxprocessinfo.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <string>
+
+#include "platform/linux/decimal.h"
 
 namespace brisolo::linux_backend {
 
@@ -32,6 +35,23 @@ int32_t LinuxProcessInfo::ownPid() const {
 
 uint32_t LinuxProcessInfo::ownUid() const {
     return static_cast<uint32_t>(::getuid());
+}
+
+std::vector<int32_t> runningPids(std::optional<uid_t> owner) {
+    std::vector<int32_t> pids;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return pids;
+    const int procFd = ::dirfd(proc);
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::optional<int32_t> pid = parseDecimal<int32_t>(entry->d_name);
+        if (!pid || *pid <= 0) continue;
+        struct stat st {};
+        if (owner && (::fstatat(procFd, entry->d_name, &st, 0) != 0 || st.st_uid != *owner))
+            continue;
+        pids.push_back(*pid);
+    }
+    ::closedir(proc);
+    return pids;
 }
 
 }  // namespace brisolo::linux_backend

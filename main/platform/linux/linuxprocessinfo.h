@@ -1,5 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
 #include "platform/processinfo.h"
 
 namespace brisolo::linux_backend {
@@ -14,5 +19,9 @@ public:
     int32_t ownPid() const override;
     uint32_t ownUid() const override;
 };
+
+// The pids in /proc now, in its order; with `owner`, only the processes of that user. A
+// process may end right after it was listed.
+std::vector<int32_t> runningPids(std::optional<uid_t> owner = std::nullopt);
 
 }  // namespace brisolo::linux_backend

@@ -1,6 +1,5 @@
 #include "platform/linux/linuxwindowlauncher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/decimal.h"
+#include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/x11appcontrol.h"
 
 extern char** environ;
@@ -68,14 +67,8 @@ void LinuxWindowLauncher::raise() {
 void LinuxWindowLauncher::endOtherCopies() {
     const int32_t own = m_processes.ownPid();
     const uint32_t uid = m_processes.ownUid();
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return;
-    std::vector<int32_t> pids;
-    while (const dirent* entry = ::readdir(proc))
-        if (const auto pid = parseDecimal<int32_t>(entry->d_name); pid && *pid > 0 && *pid != own)
-            pids.push_back(*pid);
-    ::closedir(proc);
-    for (const int32_t pid : pids) {
+    for (const int32_t pid : runningPids()) {
+        if (pid == own) continue;
         // Other users' executables cannot be read: they drop out here already.
         if (m_processes.executablePath(pid) != m_executable) continue;
         const std::optional<ProcessIdentity> identity = m_control.identify(pid);
