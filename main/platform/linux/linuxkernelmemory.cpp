@@ -14,24 +14,6 @@
 
 namespace brisolo::linux_backend {
 
-namespace {
-
-// Reads a small kernel file into `buffer` with one read; empty on any failure. /proc files
-// are produced whole by the first read, so one call sees one consistent state.
-template <size_t N>
-std::string_view readSmallFile(const char* path, std::array<char, N>& buffer) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    ::close(fd);
-    return n > 0 ? std::string_view(buffer.data(), static_cast<size_t>(n)) : std::string_view{};
-}
-
-}  // namespace
-
 LinuxKernelMemory::KeptFile::KeptFile(KeptFile&& other) noexcept
     : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)) {}
 
@@ -105,8 +87,9 @@ KernelReading LinuxKernelMemory::read() const {
     reading.swapUsed = swapUsedFrom(info, zram);
     reading.pressure = 1;
     if (pressureWorthReading(info)) {
+        // Opened for each reading: it is read only under pressure, and it may come and go.
         std::array<char, 512> psi;
-        reading.pressure = parsePressure(readSmallFile(m_paths.pressure.c_str(), psi));
+        reading.pressure = parsePressure(KeptFile(m_paths.pressure).read(psi.data(), psi.size()));
     }
     return reading;
 }
