@@ -3,13 +3,10 @@
 // nothing it is given: every step is checked here, and no shell ever runs.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,9 +15,8 @@
 
 #include "helper/adminbatch.h"
 #include "platform/linux/linuxprocesscontrol.h"
+#include "platform/linux/posixtoolrunner.h"
 #include "platform/safelabel.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,26 +30,13 @@ void say(const std::string& text) {
     std::fprintf(stderr, "brisolo-helper: %s\n", text.c_str());
 }
 
-// Runs `argv` without a shell, waits, and answers its exit status (-1: did not run).
-int runProgram(const std::vector<const char*>& argv) {
-    std::vector<char*> args;
-    for (const char* a : argv) args.push_back(const_cast<char*>(a));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    int status = 0;
-    pid_t waited;
-    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Each step answers why it was refused, or nothing when it was done or tried.
 std::optional<std::string> stopUnit(const std::string& unit) {
     if (!brisolo::isSafeLabel(QString::fromUtf8(unit.data(), qsizetype(unit.size()))))
         return "Dienstname mit unzulässigen Zeichen";
     // "--" keeps a name that starts with "-" from being read as an option.
-    const int status = runProgram({"/usr/bin/systemctl", "stop", "--", unit.c_str()});
+    const int status = brisolo::linux_backend::runForStatus(
+        {"/usr/bin/systemctl", "stop", "--", unit.c_str()}, false);
     if (status != 0)
         say("Dienst " + unit + ": systemctl endete mit Status " + std::to_string(status));
     return std::nullopt;

@@ -1,18 +1,13 @@
 #include "platform/linux/pkexecrunner.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "helper/adminbatch.h"
-
-extern char** environ;
+#include "platform/linux/posixtoolrunner.h"
 
 namespace brisolo::linux_backend {
 
@@ -22,22 +17,7 @@ namespace {
 // answers whether it exited with status 0.
 bool runAsAdministrator(std::vector<const char*> argv) {
     if (::geteuid() != 0) argv.insert(argv.begin(), "/usr/bin/pkexec");
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, nullptr,
-                                      const_cast<char* const*>(argv.data()), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-
-    int status = 0;
-    pid_t waited;
-    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runForStatus(argv, true) == 0;
 }
 
 std::string realPath(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/toolrunner.h"
 
 namespace brisolo::linux_backend {
@@ -13,5 +15,10 @@ public:
 
     std::optional<QByteArray> run(const QString& path, const QStringList& arguments) const override;
 };
+
+// Runs `argv` (a full path first) without a shell and waits for it: its exit status, or -1
+// when it did not start or did not exit by itself. Its standard error goes to the null
+// device when `quiet`.
+int runForStatus(const std::vector<const char*>& argv, bool quiet);
 
 }  // namespace brisolo::linux_backend
