@@ -78,8 +78,7 @@ struct Agent {
         item = std::make_unique<linux_backend::PanelStatusItem>(
             *connection, QStringLiteral("org.brisolo.Brisolo"));
         fakeKernel.physical = uint64_t{16} << 30;
-        fakeKernel.reading.pageSize = 4096;
-        fakeKernel.reading.pages = VmCounters{};
+        fakeKernel.reading.memory = MemoryCategories{};
         delegate = std::make_unique<AgentDelegate>(AgentDelegate::Services{
             *item, realMemory ? static_cast<const KernelMemory&>(realKernel) : fakeKernel,
             *launcher, *login, *settings, ticker, [] {}});
@@ -107,10 +106,9 @@ void refreshes(benchmark::State& state, bool realMemory) {
     }
     uint64_t step = 0;
     const auto refresh = [&](benchmark::State* timed) {
-        VmCounters counters;
         ++step;
-        counters.wired = (step % 2 ? 1'000'000 : 2'000'000) + step % 7;
-        agent.fakeKernel.reading.pages = counters;
+        agent.fakeKernel.reading.memory =
+            MemoryCategories{.wired = ((step % 2 ? 1'000'000 : 2'000'000) + step % 7) * 4096};
         agent.delegate->refreshTitle();
         // The agent refreshes every 3 seconds, so its signals have long left before the next
         // refresh: a round trip to the bus does the same here, outside the timing.

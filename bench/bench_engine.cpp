@@ -31,8 +31,8 @@ FakePlatform& machine() {
     static FakePlatform fake = [] {
         FakePlatform f;
         f.kernel.physical = 16ull << 30;
-        f.kernel.reading.pages = VmCounters{262144, 0, 0, 262144, 1048576};
-        f.kernel.reading.pageSize = 4096;
+        f.kernel.reading.memory =
+            MemoryCategories{.wired = 1ull << 30, .app = 4ull << 30, .cached = 1ull << 30};
         return f;
     }();
     return fake;

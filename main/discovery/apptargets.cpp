@@ -79,17 +79,11 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
         if (app.terminated) continue;
         if (!app.bundleID) continue;
         const QString& bundleID = *app.bundleID;
-        if (bundleID == QLatin1String("com.apple.finder")) continue;
         if (ownBundleID && bundleID == *ownBundleID) continue;
-        switch (app.activationPolicy) {
-            case ActivationPolicy::regular:
-                break;
-            case ActivationPolicy::accessory:
-                if (bundleID.startsWith(QLatin1String("com.apple."))) continue;
-                break;
-            default:
-                continue;
-        }
+        // The desktop's own programs come as prohibited from the platform's registry.
+        if (app.activationPolicy != ActivationPolicy::regular &&
+            app.activationPolicy != ActivationPolicy::accessory)
+            continue;
 
         AppTarget target;
         target.id = app.pid;

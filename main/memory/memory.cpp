@@ -10,14 +10,12 @@ MemSnapshot snapshot(const KernelMemory& kernel) {
     MemSnapshot s;
     s.total = kernel.physicalMemory();
     const KernelReading reading = kernel.read();
-    if (!reading.pages) return s;
+    if (!reading.memory) return s;
 
-    const VmCounters& pages = *reading.pages;
-    const uint64_t pageSize = reading.pageSize;
-    s.wired = pages.wired * pageSize;
-    s.compressed = pages.compressor * pageSize;
-    s.app = (pages.internal > pages.purgeable ? pages.internal - pages.purgeable : 0) * pageSize;
-    s.cached = (pages.external + pages.purgeable) * pageSize;
+    s.wired = reading.memory->wired;
+    s.app = reading.memory->app;
+    s.compressed = reading.memory->compressed;
+    s.cached = reading.memory->cached;
     s.swapUsed = reading.swapUsed.value_or(0);
     s.pressure = reading.pressure.value_or(1);
     return s;

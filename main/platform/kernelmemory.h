@@ -5,21 +5,22 @@
 
 namespace brisolo {
 
-// The kernel's page counters in the shape the snapshot arithmetic expects.
-struct VmCounters {
-    uint64_t wired = 0;
-    uint64_t purgeable = 0;
-    uint64_t compressor = 0;
-    uint64_t external = 0;
-    uint64_t internal = 0;
+// The kernel's memory sorted into the categories the window shows, in bytes. Each backend
+// maps its own counters: used memory is wired + app + compressed, cached does not count.
+struct MemoryCategories {
+    uint64_t wired = 0;       // held by the kernel and whatever cannot be paged out
+    uint64_t app = 0;         // programs' own memory
+    uint64_t compressed = 0;  // what compressed memory occupies
+    uint64_t cached = 0;      // file contents the kernel may drop at any time
+
+    bool operator==(const MemoryCategories&) const = default;
 };
 
 // One reading of the kernel's memory statistics.
 struct KernelReading {
-    std::optional<VmCounters> pages;  // absent when the statistics could not be read
-    uint64_t pageSize = 0;
-    std::optional<uint64_t> swapUsed;  // bytes
-    std::optional<int64_t> pressure;   // 1 normal, 2 raised, 4 critical
+    std::optional<MemoryCategories> memory;  // absent when the statistics could not be read
+    std::optional<uint64_t> swapUsed;        // bytes
+    std::optional<int64_t> pressure;         // 1 normal, 2 raised, 4 critical
 };
 
 // The kernel's memory counters; abstract so tests can hand in any figures.

@@ -38,14 +38,10 @@ TEST(ScanApps, FiltersByIdentityStateAndPolicy) {
     RunningApp terminated = app(600, "org.example.Gone");
     terminated.terminated = true;
     const Case cases[] = {
-        {"regular apple app", app(600, "com.apple.Safari"), true},
-        {"accessory apple app", app(600, "com.apple.helper", ActivationPolicy::accessory), false},
-        {"accessory other vendor", app(600, "org.example.Tray", ActivationPolicy::accessory), true},
+        {"regular", app(600, "org.example.Editor"), true},
+        {"accessory", app(600, "org.example.Tray", ActivationPolicy::accessory), true},
         {"prohibited", app(600, "org.example.Daemon", ActivationPolicy::prohibited), false},
         {"unknown policy", app(600, "org.example.Odd", static_cast<ActivationPolicy>(7)), false},
-        {"finder regular", app(600, "com.apple.finder"), false},
-        {"finder accessory", app(600, "com.apple.finder", ActivationPolicy::accessory), false},
-        {"finder differs by case", app(600, "com.apple.Finder"), true},
         {"no bundle id", app(600, nullptr), false},
         {"our own bundle id", app(600, "org.brisolo.Brisolo"), false},
         {"our own pid", app(kOwnPid, "org.example.Me"), false},
@@ -94,7 +90,8 @@ TEST(ScanApps, SortsLargestFirstKeepingPlatformOrderOnTies) {
 
 TEST(ScanApps, ChildrenOfDroppedAppsAppearNowhere) {
     FakePlatform fake;
-    fake.apps.apps = {app(600, "com.apple.finder"), app(700, "org.example.Editor")};
+    fake.apps.apps = {app(600, "org.example.Shell", ActivationPolicy::prohibited),
+                      app(700, "org.example.Editor")};
     const ProcessTable rows{
         {600, 1, 100, kOwnUid}, {601, 600, 5000, kOwnUid}, {700, 1, 200, kOwnUid}};
     const QList<AppTarget> targets = scanApps(rows, fake.platform());

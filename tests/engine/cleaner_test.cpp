@@ -96,7 +96,7 @@ TEST_F(CleanerModel, RefreshReadsMemoryOnlyWhileIdle) {
         row.enter(*cleaner);
         const MemSnapshot shown = cleaner->now();
         const int reads = fake.kernel.reads;
-        fake.kernel.reading.pages->wired += 1;
+        fake.kernel.reading.memory->wired += 4096;
         cleaner->refresh();
         EXPECT_EQ(fake.kernel.reads - reads, row.reads ? 1 : 0);
         EXPECT_EQ(cleaner->now() == shown, !row.reads);

@@ -61,8 +61,8 @@ protected:
 
     Scene() {
         fake.kernel.physical = 16 * kGiB;
-        fake.kernel.reading.pages = VmCounters{kGiB / 4096, 0, 0, kGiB / 4096, 4 * kGiB / 4096};
-        fake.kernel.reading.pageSize = 4096;
+        fake.kernel.reading.memory =
+            MemoryCategories{.wired = kGiB, .app = 4 * kGiB, .cached = kGiB};
         fake.kernel.reading.swapUsed = 0;
         fake.kernel.reading.pressure = 1;
         fake.processes.uid = kOwnUid;
@@ -90,7 +90,7 @@ protected:
         }
     }
 
-    void setCached(uint64_t bytes) { fake.kernel.reading.pages->external = bytes / 4096; }
+    void setCached(uint64_t bytes) { fake.kernel.reading.memory->cached = bytes; }
 
     Cleaner& makeCleaner() {
         cleaner = std::make_unique<Cleaner>(fake.platform());

@@ -35,41 +35,24 @@ TEST(MemSnapshot, DefaultsAndDerivedValues) {
     }
 }
 
-TEST(MemorySnapshot, PageCountsTimesPageSize) {
+TEST(MemorySnapshot, TakesTheBackendsCategories) {
     FakeKernelMemory kernel;
     kernel.physical = 16ull << 30;
-    kernel.reading.pageSize = 16384;
-    kernel.reading.pages =
-        VmCounters{.wired = 100, .purgeable = 30, .compressor = 7, .external = 50, .internal = 200};
+    kernel.reading.memory =
+        MemoryCategories{.wired = 1000, .app = 2000, .compressed = 300, .cached = 4000};
     kernel.reading.swapUsed = 12345;
     kernel.reading.pressure = 2;
 
     const MemSnapshot s = Memory::snapshot(kernel);
-    EXPECT_EQ(s.total, 16ull << 30);
-    EXPECT_EQ(s.wired, 100u * 16384);
-    EXPECT_EQ(s.compressed, 7u * 16384);
-    // Purgeable pages move from application memory to the cache.
-    EXPECT_EQ(s.app, 170u * 16384);
-    EXPECT_EQ(s.cached, 80u * 16384);
-    EXPECT_EQ(s.app + s.cached, (200u + 50u) * 16384);
-    EXPECT_EQ(s.swapUsed, 12345u);
-    EXPECT_EQ(s.pressure, 2);
-}
-
-TEST(MemorySnapshot, PurgeableAtOrAboveInternalGivesNoAppMemory) {
-    FakeKernelMemory kernel;
-    kernel.reading.pageSize = 4096;
-    for (uint64_t purgeable : {200u, 201u, 1000u}) {
-        kernel.reading.pages = VmCounters{.purgeable = purgeable, .internal = 200};
-        EXPECT_EQ(Memory::snapshot(kernel).app, 0u) << purgeable;
-    }
+    EXPECT_EQ(s, (MemSnapshot{16ull << 30, 1000, 2000, 300, 4000, 12345, 2}));
+    EXPECT_EQ(s.used(), 3300u);
+    EXPECT_EQ(kernel.reads, 1);
 }
 
 TEST(MemorySnapshot, UnreadableCountersLeaveOnlyTotal) {
     FakeKernelMemory kernel;
     kernel.physical = 8ull << 30;
-    kernel.reading.pageSize = 4096;
-    kernel.reading.pages = std::nullopt;
+    kernel.reading.memory = std::nullopt;
     // Even if a backend filled them, swap and pressure count only with the counters.
     kernel.reading.swapUsed = 999;
     kernel.reading.pressure = 4;
@@ -83,8 +66,7 @@ TEST(MemorySnapshot, UnreadableCountersLeaveOnlyTotal) {
 TEST(MemorySnapshot, UnreadableSwapOrPressureFallBackAlone) {
     FakeKernelMemory kernel;
     kernel.physical = 1000 * 4096;
-    kernel.reading.pageSize = 4096;
-    kernel.reading.pages = VmCounters{.wired = 10};
+    kernel.reading.memory = MemoryCategories{.wired = 10 * 4096};
     const MemSnapshot s = Memory::snapshot(kernel);
     EXPECT_EQ(s.wired, 10u * 4096);
     EXPECT_EQ(s.swapUsed, 0u);

@@ -9,12 +9,6 @@ namespace {
 
 using testing::FakeCodeOrigin;
 
-TEST(SystemPathPrefixes, AreTheEightDirectoriesInOrder) {
-    const QStringList expected{"/System/",  "/usr/libexec/", "/usr/sbin/", "/usr/bin/",
-                               "/usr/lib/", "/sbin/",        "/bin/",      "/Library/Apple/"};
-    EXPECT_EQ(systemPathPrefixes(), expected);
-}
-
 TEST(IsSystemPath, PrefixesDecideAloneAndEverythingElseGoesToTheOrigin) {
     struct Case {
         const char* name;
@@ -78,6 +72,7 @@ TEST(IsSystemPath, PrefixesDecideAloneAndEverythingElseGoesToTheOrigin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeCodeOrigin origin;
+        origin.prefixes = {"/System/", "/usr/bin/", "/bin/", "/Library/Apple/"};
         origin.verdicts.insert(c.path, c.verdict);
         EXPECT_EQ(isSystemPath(origin, c.path), c.expected);
         EXPECT_EQ(!origin.asked.isEmpty(), c.originAsked);

@@ -100,8 +100,13 @@ public:
 // Paths listed here get their verdict; every other path is someone else's code.
 class FakeCodeOrigin : public CodeOrigin {
 public:
+    // The system directories Linux and macOS share.
+    QStringList prefixes{"/usr/libexec/", "/usr/sbin/", "/usr/bin/",
+                         "/usr/lib/",     "/sbin/",     "/bin/"};
     QHash<QString, OriginVerdict> verdicts;
     mutable QStringList asked;
+
+    const QStringList& systemPrefixes() const override { return prefixes; }
 
     OriginVerdict verdict(const QString& path) const override {
         asked << path;

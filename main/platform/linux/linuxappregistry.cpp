@@ -10,8 +10,8 @@
 #include <QImageReader>
 #include <algorithm>
 
-#include "platform/codeorigin.h"
 #include "platform/linux/linuxprocessinfo.h"
+#include "platform/linux/packageorigin.h"
 #include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {

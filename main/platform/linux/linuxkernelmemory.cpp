@@ -74,7 +74,6 @@ uint64_t LinuxKernelMemory::physicalMemory() const {
 
 KernelReading LinuxKernelMemory::read() const {
     KernelReading reading;
-    reading.pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 
     const std::lock_guard lock(m_mutex);
     std::array<char, 8192> buffer;
@@ -82,8 +81,8 @@ KernelReading LinuxKernelMemory::read() const {
     if (!info.memTotal || !info.memAvailable) return reading;
 
     const ZramUsage zram = zramUsage(info.swapTotal);
-    reading.pages = countersFrom(info, zram, reading.pageSize);
-    if (!reading.pages) return reading;
+    reading.memory = categoriesFrom(info, zram);
+    if (!reading.memory) return reading;
     reading.swapUsed = swapUsedFrom(info, zram);
     reading.pressure = 1;
     if (pressureWorthReading(info)) {

@@ -20,14 +20,15 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-// "   1234 kB" -> 1234; anything else, or a value whose bytes would not fit, is garbage.
+// "   1234 kB" -> 1263616 bytes; anything else, or a value whose bytes would not fit, is
+// garbage.
 std::optional<uint64_t> parseKiB(std::string_view value) {
     value = trim(value);
     if (value.size() < 3 || value.substr(value.size() - 3) != " kB") return std::nullopt;
     value = trim(value.substr(0, value.size() - 3));
     const auto number = parseDecimal<uint64_t>(value);
     if (!number || *number > kMaxKiB) return std::nullopt;
-    return number;
+    return *number * 1024;
 }
 
 }  // namespace
@@ -106,33 +107,23 @@ std::optional<int64_t> parsePressure(std::string_view text) {
     return 1;
 }
 
-std::optional<VmCounters> countersFrom(const Meminfo& info, const ZramUsage& zram,
-                                       uint64_t pageSize) {
-    if (!info.memTotal || !info.memAvailable || pageSize < 1024 || pageSize % 1024 != 0) {
-        return std::nullopt;
-    }
-    const uint64_t kibPerPage = pageSize / 1024;
-    auto pages = [&](std::optional<uint64_t> kib) { return kib.value_or(0) / kibPerPage; };
+std::optional<MemoryCategories> categoriesFrom(const Meminfo& info, const ZramUsage& zram) {
+    if (!info.memTotal || !info.memAvailable) return std::nullopt;
+    const uint64_t used =
+        *info.memTotal > *info.memAvailable ? *info.memTotal - *info.memAvailable : 0;
 
-    const uint64_t total = pages(info.memTotal);
-    const uint64_t available = pages(info.memAvailable);
-    const uint64_t used = total > available ? total - available : 0;
-
-    VmCounters c;
-    c.compressor = std::min(used, saturatingAdd(pages(info.zswap), zram.memUsedTotal / pageSize));
-    c.internal =
-        std::min(used - c.compressor, saturatingAdd(pages(info.anonPages), pages(info.shmem)));
-    c.wired = used - c.compressor - c.internal;
-    c.external = saturatingAdd(pages(info.activeFile), pages(info.inactiveFile));
-    c.purgeable = 0;
+    MemoryCategories c;
+    c.compressed = std::min(used, saturatingAdd(info.zswap.value_or(0), zram.memUsedTotal));
+    c.app = std::min(used - c.compressed,
+                     saturatingAdd(info.anonPages.value_or(0), info.shmem.value_or(0)));
+    c.wired = used - c.compressed - c.app;
+    c.cached = saturatingAdd(info.activeFile.value_or(0), info.inactiveFile.value_or(0));
     return c;
 }
 
 std::optional<uint64_t> swapUsedFrom(const Meminfo& info, const ZramUsage& zram) {
     if (!info.swapTotal || !info.swapFree) return std::nullopt;
-    const uint64_t total = *info.swapTotal * 1024;
-    const uint64_t free = *info.swapFree * 1024;
-    const uint64_t used = total > free ? total - free : 0;
+    const uint64_t used = *info.swapTotal > *info.swapFree ? *info.swapTotal - *info.swapFree : 0;
     return used > zram.origDataSize ? used - zram.origDataSize : 0;
 }
 

@@ -8,7 +8,7 @@
 
 namespace brisolo::linux_backend {
 
-// The /proc/meminfo fields the snapshot needs, in KiB; a field that is missing or garbled
+// The /proc/meminfo fields the snapshot needs, in bytes; a field that is missing or garbled
 // (not a number, or too large to count in bytes) stays absent.
 struct Meminfo {
     std::optional<uint64_t> memTotal, memAvailable, anonPages, shmem, activeFile, inactiveFile,
@@ -29,11 +29,10 @@ std::optional<ZramUsage> parseZramMmStat(std::string_view text);
 // Pressure level 4, 2 or 1 from /proc/pressure/memory; absent when the text is unusable.
 std::optional<int64_t> parsePressure(std::string_view text);
 
-// Turns the fields into page counts: used = MemTotal - MemAvailable, split into compressed
-// (zswap + zram), application (anonymous + shared) and wired (the rest). Absent without
-// MemTotal and MemAvailable.
-std::optional<VmCounters> countersFrom(const Meminfo& info, const ZramUsage& zram,
-                                       uint64_t pageSize);
+// Sorts the fields into the window's categories: used = MemTotal - MemAvailable, split into
+// compressed (zswap + zram), app (anonymous + shared) and wired (the rest); cached is the
+// file pages. Absent without MemTotal and MemAvailable.
+std::optional<MemoryCategories> categoriesFrom(const Meminfo& info, const ZramUsage& zram);
 
 // Disk swap in use: zram is compressed memory, not swap. Absent without the swap fields.
 std::optional<uint64_t> swapUsedFrom(const Meminfo& info, const ZramUsage& zram);

@@ -51,6 +51,14 @@ QByteArray mergedUsrAlias(const QByteArray& path) {
 
 }  // namespace
 
+const QStringList& systemPathPrefixes() {
+    static const QStringList prefixes{
+        QStringLiteral("/usr/libexec/"), QStringLiteral("/usr/sbin/"), QStringLiteral("/usr/bin/"),
+        QStringLiteral("/usr/lib/"),     QStringLiteral("/sbin/"),     QStringLiteral("/bin/"),
+    };
+    return prefixes;
+}
+
 void PackageIndex::addList(QByteArrayView list) {
     qsizetype start = 0;
     while (start < list.size()) {

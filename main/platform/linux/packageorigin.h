@@ -15,6 +15,10 @@ class ToolRunner;
 
 namespace brisolo::linux_backend {
 
+// The directories of the distribution's own programs: their executables are platform code
+// without a look into the package database.
+const QStringList& systemPathPrefixes();
+
 // The files that installed distribution packages own, as a sorted set of path hashes:
 // a few bytes per path instead of the paths themselves.
 class PackageIndex {
@@ -41,6 +45,8 @@ public:
     // `dpkgDir` holds "info/*.list" and "status"; `rpmDir` is used only when it exists and
     // `rpmProgram` can list it.
     PackageOrigin(QString dpkgDir, QString rpmDir, QString rpmProgram, const ToolRunner& tools);
+
+    const QStringList& systemPrefixes() const override { return systemPathPrefixes(); }
 
     // platform when a package owns the file (under its own or its merged-/usr name, or
     // its real path), other when a database answers and none does, cannotEvaluate when no

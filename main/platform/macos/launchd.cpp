@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/macos/platformcode.h"
 #include "platform/toolrunner.h"
 
 namespace brisolo::macos_backend {
@@ -23,10 +24,6 @@ const QString kLaunchctl = QStringLiteral("/bin/launchctl");
 // all above it, so depth is checked before it sees the file.
 constexpr qsizetype kMaxDefinitionBytes = 256 * 1024;
 constexpr int kMaxDefinitionDepth = 32;
-
-bool isPlatformLabel(const QString& label) {
-    return label.startsWith(QLatin1String("com.apple."));
-}
 
 uint64_t bigEndian(const char* bytes, int size) {
     uint64_t value = 0;
@@ -227,7 +224,8 @@ QHash<int32_t, QString> parseLaunchctlList(QStringView output) {
         const std::optional<int32_t> pid = jobPid(fields[0]);
         if (!pid) continue;
         const QString label = fields[2].toString();
-        if (isPlatformLabel(label) || label.startsWith(QLatin1String("application."))) continue;
+        if (isPlatformIdentifier(label) || label.startsWith(QLatin1String("application.")))
+            continue;
         jobs.insert(*pid, label);
     }
     return jobs;
@@ -246,7 +244,7 @@ std::optional<std::pair<QString, QString>> parseJobDefinition(const QByteArray& 
     const std::optional<QString> label =
         textOf(plist_dict_get_item(root.get(), "Label"), malformed);
     // launchd refuses a job without a label, and so does this reader.
-    if (!label || label->isEmpty() || isPlatformLabel(*label)) return std::nullopt;
+    if (!label || label->isEmpty() || isPlatformIdentifier(*label)) return std::nullopt;
 
     std::optional<QString> program = textOf(plist_dict_get_item(root.get(), "Program"), malformed);
     if (malformed) return std::nullopt;

@@ -10,6 +10,13 @@
 #include "platform/linux/linuxkernelmemory.h"
 #include "support/tempdir.h"
 
+namespace brisolo {
+void PrintTo(const MemoryCategories& c, std::ostream* out) {
+    *out << "wired " << c.wired << " app " << c.app << " compressed " << c.compressed << " cached "
+         << c.cached;
+}
+}  // namespace brisolo
+
 namespace brisolo::linux_backend {
 namespace {
 
@@ -20,17 +27,14 @@ std::string fixture(const std::string& name) {
     return text.str();
 }
 
-bool operator==(const VmCounters& a, const VmCounters& b) {
-    return a.wired == b.wired && a.purgeable == b.purgeable && a.compressor == b.compressor &&
-           a.external == b.external && a.internal == b.internal;
-}
+constexpr uint64_t KiB = 1024;
 
 TEST(Meminfo, CapturedMachines) {
     struct Case {
         const char* name;
         const char* meminfo;
         const char* zram;  // mm_stat of the one zram device, or none
-        VmCounters pages;
+        MemoryCategories memory;
         uint64_t swapUsed;
         bool pressureRead;
     };
@@ -38,19 +42,23 @@ TEST(Meminfo, CapturedMachines) {
         {.name = "idle server, empty zram device",
          .meminfo = "meminfo-zram-idle.txt",
          .zram = nullptr,
-         .pages = {.wired = 86317, .compressor = 0, .external = 48179, .internal = 5809},
+         .memory = {.wired = 353554432, .app = 23793664, .compressed = 0, .cached = 197341184},
          .swapUsed = 0,
          .pressureRead = false},
         {.name = "desktop with zswap",
          .meminfo = "meminfo-zswap-desktop.txt",
          .zram = nullptr,
-         .pages = {.wired = 303691, .compressor = 103084, .external = 1132879, .internal = 2364884},
+         .memory = {.wired = 1243918336,
+                    .app = 9686564864,
+                    .compressed = 422232064,
+                    .cached = 4640272384},
          .swapUsed = 1572864ull * 1024,
          .pressureRead = true},
         {.name = "laptop with zram swap, kernel without a Zswap line",
          .meminfo = "meminfo-zram-laptop-5.15.txt",
          .zram = "zram0-mm_stat.txt",
-         .pages = {.wired = 148189, .compressor = 100800, .external = 449991, .internal = 1279459},
+         .memory =
+             {.wired = 606982144, .app = 5240664064, .compressed = 412876800, .cached = 1843163136},
          .swapUsed = 1381696ull * 1024 - 1300000768ull,
          .pressureRead = true},
     };
@@ -58,13 +66,12 @@ TEST(Meminfo, CapturedMachines) {
         SCOPED_TRACE(c.name);
         const Meminfo info = parseMeminfo(fixture(c.meminfo));
         const ZramUsage zram = c.zram ? parseZramMmStat(fixture(c.zram)).value() : ZramUsage{};
-        const auto pages = countersFrom(info, zram, 4096);
-        ASSERT_TRUE(pages);
-        EXPECT_TRUE(*pages == c.pages) << pages->wired << " " << pages->compressor << " "
-                                       << pages->external << " " << pages->internal;
+        const auto memory = categoriesFrom(info, zram);
+        ASSERT_TRUE(memory);
+        EXPECT_EQ(*memory, c.memory);
         // Used is exactly what `free` calls used.
-        EXPECT_EQ((pages->wired + pages->internal + pages->compressor) * 4096,
-                  (*info.memTotal - *info.memAvailable) * 1024);
+        EXPECT_EQ(memory->wired + memory->app + memory->compressed,
+                  *info.memTotal - *info.memAvailable);
         EXPECT_EQ(swapUsedFrom(info, zram), c.swapUsed);
         EXPECT_EQ(pressureWorthReading(info), c.pressureRead);
     }
@@ -77,11 +84,12 @@ TEST(Meminfo, DamagedTexts) {
     struct Case {
         const char* name;
         std::string text;
-        std::optional<VmCounters> pages;  // page size 1 KiB keeps the numbers readable
+        std::optional<MemoryCategories> memory;
         std::optional<uint64_t> swap;
     };
     const Case cases[] = {
-        {"intact", base, VmCounters{.wired = 160, .external = 100, .internal = 240}, 60 * 1024},
+        {"intact", base,
+         MemoryCategories{.wired = 160 * KiB, .app = 240 * KiB, .cached = 100 * KiB}, 60 * KiB},
         {"empty", "", std::nullopt, std::nullopt},
         {"no MemAvailable", "MemTotal: 1000 kB\nAnonPages: 10 kB\n", std::nullopt, std::nullopt},
         {"garbage MemTotal", "MemTotal: lots kB\nMemAvailable: 5 kB\n", std::nullopt, std::nullopt},
@@ -91,40 +99,35 @@ TEST(Meminfo, DamagedTexts) {
          std::nullopt, std::nullopt},
         {"missing unit", "MemTotal: 1000\nMemAvailable: 600 kB\n", std::nullopt, std::nullopt},
         {"optional lines missing", "MemTotal: 1000 kB\nMemAvailable: 600 kB\n",
-         VmCounters{.wired = 400}, std::nullopt},
+         MemoryCategories{.wired = 400 * KiB}, std::nullopt},
         {"garbage in an optional line counts as absent",
          "MemTotal: 1000 kB\nMemAvailable: 600 kB\nAnonPages: -5 kB\nShmem: 1e3 kB\n",
-         VmCounters{.wired = 400}, std::nullopt},
+         MemoryCategories{.wired = 400 * KiB}, std::nullopt},
         {"anonymous memory above used is capped",
          "MemTotal: 1000 kB\nMemAvailable: 900 kB\nAnonPages: 5000 kB\n",
-         VmCounters{.internal = 100}, std::nullopt},
+         MemoryCategories{.app = 100 * KiB}, std::nullopt},
         {"available above total", "MemTotal: 1000 kB\nMemAvailable: 1200 kB\nAnonPages: 5 kB\n",
-         VmCounters{}, std::nullopt},
+         MemoryCategories{}, std::nullopt},
         {"lines without colon and binary noise",
          "junk\n\x01\x02\xff\nMemTotal: 1000 kB\nMemAvailable: 600 kB\n:\n",
-         VmCounters{.wired = 400}, std::nullopt},
+         MemoryCategories{.wired = 400 * KiB}, std::nullopt},
         {"swap free above total", base + "SwapFree: 400 kB\n",
-         VmCounters{.wired = 160, .external = 100, .internal = 240}, 0},
+         MemoryCategories{.wired = 160 * KiB, .app = 240 * KiB, .cached = 100 * KiB}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Meminfo info = parseMeminfo(c.text);
-        const auto pages = countersFrom(info, {}, 1024);
-        ASSERT_EQ(pages.has_value(), c.pages.has_value());
-        if (pages) {
-            EXPECT_TRUE(*pages == *c.pages) << pages->wired << " " << pages->compressor << " "
-                                            << pages->external << " " << pages->internal;
-        }
+        EXPECT_EQ(categoriesFrom(info, {}), c.memory);
         EXPECT_EQ(swapUsedFrom(info, {}), c.swap);
     }
 }
 
 TEST(Meminfo, CompressedMemoryIsCappedAtUsed) {
     const Meminfo info = parseMeminfo("MemTotal: 1000 kB\nMemAvailable: 900 kB\nZswap: 80 kB\n");
-    const auto pages = countersFrom(info, ZramUsage{0, 64 * 1024}, 1024);
-    ASSERT_TRUE(pages);
-    EXPECT_EQ(pages->compressor, 100u);
-    EXPECT_EQ(pages->wired + pages->internal, 0u);
+    const auto memory = categoriesFrom(info, ZramUsage{0, 64 * KiB});
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->compressed, 100 * KiB);
+    EXPECT_EQ(memory->wired + memory->app, 0u);
 }
 
 TEST(Meminfo, ZramAndPressureTexts) {
@@ -177,18 +180,18 @@ TEST(LinuxKernelMemory, ReadsTheFilesItIsPointedAt) {
     const LinuxKernelMemory kernel(
         {meminfo.toStdString(), dir.filePath("block").toStdString(), psi.toStdString()});
     const KernelReading reading = kernel.read();
-    ASSERT_TRUE(reading.pages);
-    EXPECT_EQ(reading.pages->compressor * reading.pageSize, 412876800u);
+    ASSERT_TRUE(reading.memory);
+    EXPECT_EQ(reading.memory->compressed, 412876800u);
     EXPECT_EQ(reading.swapUsed, 1381696ull * 1024 - 1300000768ull);
     EXPECT_EQ(reading.pressure, 2);
 
     // A zram swap device set up later is found: its swap changes SwapTotal.
     dir.write("block/zram2/mm_stat", "4096 100 40960 0 0 0 0 0\n");
-    EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u);
+    EXPECT_EQ(kernel.read().memory->compressed, 412876800u);
     dir.write("meminfo",
               QByteArray::fromStdString(fixture("meminfo-zram-laptop-5.15.txt"))
                   .replace("SwapTotal:       3995164 kB", "SwapTotal:       4995164 kB"));
-    EXPECT_EQ(kernel.read().pages->compressor * reading.pageSize, 412876800u + 40960u);
+    EXPECT_EQ(kernel.read().memory->compressed, 412876800u + 40960u);
 
     // No PSI on this kernel: pressure is unknown, which the snapshot reads as normal.
     QFile::remove(psi);
@@ -198,7 +201,7 @@ TEST(LinuxKernelMemory, ReadsTheFilesItIsPointedAt) {
     // Garbled meminfo: nothing but the total.
     dir.write("meminfo", "MemTotal: x\n");
     const KernelReading garbled = kernel.read();
-    EXPECT_FALSE(garbled.pages);
+    EXPECT_FALSE(garbled.memory);
     EXPECT_FALSE(garbled.swapUsed);
     EXPECT_FALSE(garbled.pressure);
 }
@@ -213,7 +216,7 @@ TEST(LinuxKernelMemory, RealSystem) {
         return t.str();
     }());
     ASSERT_TRUE(now.memTotal);
-    EXPECT_EQ(s.total, *now.memTotal * 1024);
+    EXPECT_EQ(s.total, *now.memTotal);
     EXPECT_GT(s.used(), 0u);
     EXPECT_LT(s.used(), s.total);
     EXPECT_GE(s.pressure, 1);

@@ -38,6 +38,13 @@ struct Dpkg {
     }
 };
 
+// macOS's /System/ and /Library/Apple/ are ordinary folders here.
+TEST(PackageOrigin, SystemPrefixesAreTheDistributionsProgramFolders) {
+    const Dpkg db;
+    EXPECT_EQ(db.origin().systemPrefixes(), (QStringList{"/usr/libexec/", "/usr/sbin/", "/usr/bin/",
+                                                         "/usr/lib/", "/sbin/", "/bin/"}));
+}
+
 TEST(PackageOrigin, JudgesFilesByTheirOwningPackage) {
     Dpkg db;
     const QString owned = db.files.write("opt/owned", "x");

@@ -110,10 +110,7 @@ protected:
     }
 
     void setFree(uint64_t free) {
-        VmCounters counters;
-        counters.wired = (m_kernel.physical - free) / 4096;
-        m_kernel.reading.pages = counters;
-        m_kernel.reading.pageSize = 4096;
+        m_kernel.reading.memory = MemoryCategories{.wired = m_kernel.physical - free};
     }
 
     bool startWatcher(TestWatcher::Answer answer = TestWatcher::Answer::accept) {
