@@ -31,21 +31,6 @@ MemSnapshot Cleaner::snapshot() const {
     return Memory::snapshot(m_platform.kernel);
 }
 
-QVariantList Cleaner::targetEntries() const {
-    QVariantList list;
-    list.reserve(m_targets.size());
-    for (const AppTarget& target : m_targets) list << QVariant::fromValue(AppEntry(target));
-    return list;
-}
-
-QVariantList Cleaner::serviceEntries() const {
-    QVariantList list;
-    list.reserve(m_services.size());
-    for (const ServiceTarget& target : m_services)
-        list << QVariant::fromValue(ServiceEntry(target));
-    return list;
-}
-
 QVariant Cleaner::beforeReading() const {
     return m_before ? QVariant::fromValue(MemReading(*m_before)) : QVariant();
 }

@@ -15,7 +15,6 @@
 #include "engine/executors.h"
 #include "engine/memreading.h"
 #include "engine/plan.h"
-#include "engine/targetentries.h"
 #include "memory/memsnapshot.h"
 #include "platform/platform.h"
 
@@ -31,8 +30,6 @@ class Cleaner : public QObject {
     Q_PROPERTY(QString stepText READ stepText NOTIFY stepTextChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(qint64 eta READ eta NOTIFY etaChanged)
-    Q_PROPERTY(QVariantList targets READ targetEntries NOTIFY targetsChanged)     // AppEntry
-    Q_PROPERTY(QVariantList services READ serviceEntries NOTIFY servicesChanged)  // ServiceEntry
     Q_PROPERTY(QVariant before READ beforeReading NOTIFY beforeChanged)  // MemReading or undefined
     Q_PROPERTY(QVariant after READ afterReading NOTIFY afterChanged)     // MemReading or undefined
     Q_PROPERTY(QVariant note READ noteText NOTIFY noteChanged)           // QString or undefined
@@ -59,12 +56,9 @@ public:
     const std::optional<MemSnapshot>& after() const { return m_after; }
     const std::optional<QString>& note() const { return m_note; }
     Clock::TimePoint deadline() const { return m_deadline; }
-    const QStringList& notes() const { return m_notes; }
 
     // The same values as QML reads them.
     MemReading nowReading() const { return MemReading(m_now); }
-    QVariantList targetEntries() const;
-    QVariantList serviceEntries() const;
     QVariant beforeReading() const;
     QVariant afterReading() const;
     QVariant noteText() const;

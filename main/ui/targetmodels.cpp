@@ -48,7 +48,7 @@ bool TargetRows::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role != SelectedRole || !m_cleaner ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
-    write(index.row(), value.toBool());
+    flip(index.row(), value.toBool());
     return true;
 }
 
@@ -66,11 +66,29 @@ QHash<int, QByteArray> TargetRows::roleNames() const {
 }
 
 void TargetRows::selectAll(bool selected) {
-    for (int i = 0; i < count(); ++i) write(i, selected);
+    for (int i = 0; i < count(); ++i) flip(i, selected);
+}
+
+void TargetRows::flip(int index, bool selected) {
+    m_flipping = index;
+    write(index, selected);
+    m_flipping.reset();
 }
 
 void TargetRows::sync() {
-    QList<TargetRow> rows = read();
+    const int n = sourceCount();
+    if (m_flipping && n == count()) {
+        const int i = *m_flipping;
+        TargetRow row = readRow(i);
+        if (row != m_rows.at(i)) {
+            m_rows[i] = std::move(row);
+            emit dataChanged(index(i), index(i));
+        }
+        return;
+    }
+    QList<TargetRow> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) rows.append(readRow(i));
     const bool sameIds =
         rows.size() == m_rows.size() &&
         std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
@@ -95,19 +113,19 @@ AppListModel::AppListModel(Cleaner* cleaner, QObject* parent) : TargetRows(clean
     sync();
 }
 
-QList<TargetRow> AppListModel::read() const {
-    QList<TargetRow> rows;
-    if (!m_cleaner) return rows;
-    rows.reserve(m_cleaner->targets().size());
-    for (const AppTarget& t : m_cleaner->targets())
-        rows.append({.id = t.id,
-                     .name = t.name,
-                     .detail = t.bundleID,
-                     .badge = {},
-                     .bytes = t.bytes,
-                     .selected = t.selected,
-                     .hasIcon = t.icon.has_value() && !t.icon->isNull()});
-    return rows;
+int AppListModel::sourceCount() const {
+    return m_cleaner ? static_cast<int>(m_cleaner->targets().size()) : 0;
+}
+
+TargetRow AppListModel::readRow(int index) const {
+    const AppTarget& t = m_cleaner->targets().at(index);
+    return {.id = t.id,
+            .name = t.name,
+            .detail = t.bundleID,
+            .badge = {},
+            .bytes = t.bytes,
+            .selected = t.selected,
+            .hasIcon = t.icon.has_value() && !t.icon->isNull()};
 }
 
 QString AppListModel::section() const {
@@ -124,19 +142,19 @@ ServiceListModel::ServiceListModel(Cleaner* cleaner, QObject* parent)
     sync();
 }
 
-QList<TargetRow> ServiceListModel::read() const {
-    QList<TargetRow> rows;
-    if (!m_cleaner) return rows;
-    rows.reserve(m_cleaner->services().size());
-    for (const ServiceTarget& s : m_cleaner->services())
-        rows.append({.id = s.id,
-                     .name = s.name,
-                     .detail = s.detail,
-                     .badge = s.isRoot ? QStringLiteral("System") : QString(),
-                     .bytes = s.bytes,
-                     .selected = s.selected,
-                     .hasIcon = false});
-    return rows;
+int ServiceListModel::sourceCount() const {
+    return m_cleaner ? static_cast<int>(m_cleaner->services().size()) : 0;
+}
+
+TargetRow ServiceListModel::readRow(int index) const {
+    const ServiceTarget& s = m_cleaner->services().at(index);
+    return {.id = s.id,
+            .name = s.name,
+            .detail = s.detail,
+            .badge = s.isRoot ? QStringLiteral("System") : QString(),
+            .bytes = s.bytes,
+            .selected = s.selected,
+            .hasIcon = false};
 }
 
 QString ServiceListModel::section() const {

@@ -6,6 +6,7 @@
 #include <QConcatenateTablesProxyModel>
 #include <QList>
 #include <QPointer>
+#include <optional>
 
 #include "engine/cleaner.h"
 
@@ -60,17 +61,23 @@ signals:
 
 protected:
     TargetRows(Cleaner* cleaner, QObject* parent);
-    // Reads the rows again and tells the views what changed.
+    // Reads the rows again and tells the views what changed; after a flip of ours, only the
+    // flipped row.
     void sync();
 
     QPointer<Cleaner> m_cleaner;
 
 private:
-    virtual QList<TargetRow> read() const = 0;
-    virtual QString section() const = 0;
+    // The Cleaner's list: its length, one element as a row, one element's selection written.
+    virtual int sourceCount() const = 0;
+    virtual TargetRow readRow(int index) const = 0;
     virtual void write(int index, bool selected) = 0;
+    virtual QString section() const = 0;
+
+    void flip(int index, bool selected);
 
     QList<TargetRow> m_rows;
+    std::optional<int> m_flipping;  // the element being written by flip
 };
 
 // `targets` of the Cleaner.
@@ -82,9 +89,10 @@ public:
     explicit AppListModel(Cleaner* cleaner, QObject* parent = nullptr);
 
 private:
-    QList<TargetRow> read() const override;
-    QString section() const override;
+    int sourceCount() const override;
+    TargetRow readRow(int index) const override;
     void write(int index, bool selected) override;
+    QString section() const override;
 };
 
 // `services` of the Cleaner.
@@ -96,9 +104,10 @@ public:
     explicit ServiceListModel(Cleaner* cleaner, QObject* parent = nullptr);
 
 private:
-    QList<TargetRow> read() const override;
-    QString section() const override;
+    int sourceCount() const override;
+    TargetRow readRow(int index) const override;
     void write(int index, bool selected) override;
+    QString section() const override;
 };
 
 // Applications, then services, in one list with the rows' roles.

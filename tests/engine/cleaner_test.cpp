@@ -43,8 +43,10 @@ TEST_F(CleanerModel, EveryPublishedPropertyNotifies) {
         names << property.name();
         EXPECT_TRUE(property.hasNotifySignal()) << property.name();
     }
-    EXPECT_EQ(names, (QStringList{"now", "stage", "stepText", "progress", "eta", "targets",
-                                  "services", "before", "after", "note"}));
+    // The two lists reach QML through the sheet's list models; their writes notify too
+    // (targetsChanged, servicesChanged), as the write log below shows.
+    EXPECT_EQ(names, (QStringList{"now", "stage", "stepText", "progress", "eta", "before", "after",
+                                  "note"}));
 }
 
 TEST_F(CleanerModel, ConstructionTakesOneReading) {
@@ -260,10 +262,6 @@ TEST_F(CleanerModel, QmlReadsOptionalsAsUndefinedUntilSet) {
     ASSERT_TRUE(after.canConvert<MemReading>());
     EXPECT_EQ(after.value<MemReading>().free(), static_cast<double>(cleaner->after()->free()));
     EXPECT_EQ(cleaner->property("note").toString(), *cleaner->note());
-    cleaner->prepareExtreme();
-    const QVariantList targets = cleaner->property("targets").toList();
-    ASSERT_EQ(targets.size(), 2);
-    EXPECT_EQ(targets[0].value<AppEntry>().name(), "Editor");
 }
 
 TEST_F(CleanerModel, DestroyedMidRunLeavesNothingBehindThatWrites) {

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 
-#include "platform/linux/posixtoolrunner.h"
 #include "platform/toolrunner.h"
 
 namespace brisolo::linux_backend {
@@ -76,9 +75,6 @@ QString defaultSystemctl() {
 QString systemdBootedMark() {
     return QStringLiteral("/run/systemd/system");
 }
-
-SystemdServiceManager::SystemdServiceManager()
-    : SystemdServiceManager(PosixToolRunner::shared(), defaultSystemctl(), systemdBootedMark()) {}
 
 SystemdServiceManager::SystemdServiceManager(const ToolRunner& tools, QString systemctl,
                                              QString bootedMark)

@@ -42,9 +42,6 @@ QString systemdBootedMark();
 // programs. Without a running manager both maps are empty.
 class SystemdServiceManager final : public ServiceManager {
 public:
-    // The real tools of this system.
-    SystemdServiceManager();
-
     // With `bootedMark` given, systemctl is asked only while that directory exists: where
     // systemd is not the init process there is no manager to ask, and two tool starts per
     // scan are saved. Empty: always asked.

@@ -51,9 +51,6 @@ public:
     // refused the objects or the name.
     bool start();
 
-    // The bus name the item is known by: org.kde.StatusNotifierItem-PID-1.
-    const QString& serviceName() const { return m_service; }
-
     // True while a watcher has accepted the item. The callback hears the first answer and
     // every change after it.
     bool registered() const { return m_registered; }
