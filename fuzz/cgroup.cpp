@@ -1,5 +1,5 @@
 #include "harness.h"
-#include "platform/linux/linuxappregistry.h"
+#include "platform/linux/appunits.h"
 
 using namespace brisolo;
 

@@ -1,6 +1,6 @@
 #include "helper/adminbatch.h"
 
-#include <charconv>
+#include "platform/decimal.h"
 
 namespace brisolo::helper {
 
@@ -13,11 +13,7 @@ constexpr std::string_view kFlush = "flush";
 // Digits only, no sign, no space, and the value fits T.
 template <typename T>
 std::optional<T> number(std::string_view text) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return parseDecimal<T>(text);
 }
 
 DecodedItem refuse(std::string why) {

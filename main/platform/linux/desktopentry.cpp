@@ -1,8 +1,12 @@
 #include "platform/linux/desktopentry.h"
 
+#include <QFile>
+
 namespace brisolo::linux_backend {
 
 namespace {
+
+constexpr qint64 kMaxEntryBytes = 256 * 1024;
 
 // Undoes the escapes of the file format: \s \n \t \r \\ (others are kept as written,
 // Exec lines need their own backslashes for the quoting pass).
@@ -46,6 +50,15 @@ bool isTrue(QStringView value) {
 }
 
 }  // namespace
+
+std::optional<QByteArray> readDesktopEntryFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Read one byte past the limit rather than trust the size a special file reports.
+    QByteArray text = file.read(kMaxEntryBytes + 1);
+    if (text.size() > kMaxEntryBytes) return std::nullopt;
+    return text;
+}
 
 std::optional<DesktopEntry> parseDesktopEntry(QByteArrayView data) {
     const QString text = QString::fromUtf8(data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ struct DesktopEntry {
     bool hidden = false;             // a deleted entry
     bool autostartDisabled = false;  // X-GNOME-Autostart-enabled=false
 };
+
+// The text of the desktop entry file at `path`; absent when it cannot be read or is larger
+// than any real entry (256 KiB), which makes it no entry.
+std::optional<QByteArray> readDesktopEntryFile(const QString& path);
 
 // Parses the text of a .desktop file; absent when it has no [Desktop Entry] group.
 // Bytes that are not UTF-8 are replaced, never fatal.

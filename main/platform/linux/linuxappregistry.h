@@ -10,64 +10,10 @@
 #include <vector>
 
 #include "platform/appregistry.h"
-#include "platform/linux/desktopentry.h"
+#include "platform/linux/desktopcatalog.h"
+#include "platform/linux/xdgdirs.h"
 
 namespace brisolo::linux_backend {
-
-// Where desktop entries live, after the XDG base-directory rules.
-struct XdgDirs {
-    QString dataHome;
-    QStringList dataDirs;
-    QString configHome;
-    QStringList configDirs;
-
-    // From XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME and XDG_CONFIG_DIRS, with the
-    // XDG base-directory defaults for unset or empty variables.
-    static XdgDirs fromEnvironment();
-};
-
-// A systemd unit name with its \xNN escapes undone.
-QString unescapeUnitName(QStringView name);
-
-// The application ids an app unit may stand for, most likely first: for
-// "app-<launcher>-<appid>-<random>.scope" and "app-<launcher>-<appid>@<random>.service"
-// the id after the launcher, then the whole middle part (the launcher is optional).
-QStringList appIdsFromUnit(QStringView unit);
-
-// The app unit a process runs in, from the text of /proc/PID/cgroup; empty when none.
-QString appUnitFromCgroup(QStringView cgroup);
-
-// One desktop entry of a scan with its id (the file name without ".desktop").
-struct DesktopApp {
-    QString id;
-    QString path;
-    DesktopEntry entry;
-    bool autostartOnly = false;
-};
-
-// The desktop entries of one scan, each file read once.
-class DesktopCatalog {
-public:
-    // Reads "applications" under the data dirs (the first of an id wins, subdirectories
-    // give "dir-name" ids) and "autostart" under the config dirs.
-    static DesktopCatalog load(const XdgDirs& dirs);
-
-    // Adds one entry unless its id is known already; hidden entries count as deleted.
-    void add(DesktopApp app);
-
-    const DesktopApp* byId(const QString& id) const;
-
-    // The entry whose TryExec or Exec program is the file `realPath`.
-    const DesktopApp* byExecutable(const QString& realPath) const;
-
-    // The folders programs were looked up in ($PATH); empty for a catalog built by hand.
-    const QStringList& searchPath() const { return m_searchPath; }
-
-private:
-    QStringList m_searchPath;
-    QHash<QString, DesktopApp> m_apps;
-    QHash<QString, QString> m_idOfExecutable;
-};
 
 // What the registry learned about one process of ours.
 struct SeenProcess {
@@ -94,10 +40,6 @@ QList<RunningApp> resolveApps(const std::vector<SeenProcess>& processes,
                               const DesktopCatalog& catalog,
                               const std::function<bool(const QString&)>& isPlatformCode,
                               const std::function<std::optional<QImage>(const QString&)>& loadIcon);
-
-// An icon by absolute path, from the icon theme, or from the hicolor and pixmaps folders
-// of the data dirs; absent when none can be read.
-std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs);
 
 // The desktop's running applications of our own user, as app scopes and desktop entries
 // show them.

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/linux/decimal.h"
+#include "platform/decimal.h"
 #include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {

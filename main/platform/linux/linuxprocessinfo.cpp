@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "platform/linux/decimal.h"
+#include "platform/decimal.h"
 
 namespace brisolo::linux_backend {
 

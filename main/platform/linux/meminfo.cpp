@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/linux/decimal.h"
+#include "platform/decimal.h"
 #include "platform/saturating.h"
 
 namespace brisolo::linux_backend {

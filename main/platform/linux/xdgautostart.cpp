@@ -6,19 +6,11 @@
 #include <QSaveFile>
 
 #include "platform/linux/desktopentry.h"
+#include "platform/linux/xdgdirs.h"
 
 namespace brisolo::linux_backend {
 
 namespace {
-
-// No real desktop entry comes near this.
-constexpr qint64 kEntryLimit = 1 << 20;
-
-std::optional<QByteArray> readEntry(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.read(kEntryLimit);
-}
 
 // An Exec argument: quoted, with the characters the quoting reserves escaped, then the
 // backslashes doubled for the file format and "%" doubled against field codes.
@@ -83,14 +75,9 @@ XdgAutostart::XdgAutostart(QString appId, QString executable, QString configHome
       m_systemDirs(std::move(systemDirs)) {}
 
 XdgAutostart XdgAutostart::forEnvironment(QString appId, QString executable) {
-    // Relative values are invalid by the base-directory rules and are ignored.
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.config");
-    QStringList dirs;
-    for (const QString& dir : qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':')))
-        if (QDir::isAbsolutePath(dir)) dirs << dir;
-    if (dirs.isEmpty()) dirs << QStringLiteral("/etc/xdg");
-    return XdgAutostart(std::move(appId), std::move(executable), home, dirs);
+    XdgDirs dirs = XdgDirs::fromEnvironment();
+    return XdgAutostart(std::move(appId), std::move(executable), std::move(dirs.configHome),
+                        std::move(dirs.configDirs));
 }
 
 QString XdgAutostart::entryPath() const {
@@ -124,7 +111,7 @@ bool XdgAutostart::enabled() const {
     QString path = entryPath();
     if (!QFileInfo::exists(path)) path = systemEntry();
     if (path.isEmpty()) return false;
-    const std::optional<QByteArray> text = readEntry(path);
+    const std::optional<QByteArray> text = readDesktopEntryFile(path);
     if (!text) return false;
     const std::optional<DesktopEntry> entry = parseDesktopEntry(*text);
     return entry && !entry->hidden && !entry->autostartDisabled;
@@ -139,7 +126,7 @@ std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
     }
     const QString system = systemEntry();
     if (!system.isEmpty()) {
-        const std::optional<QByteArray> text = readEntry(system);
+        const std::optional<QByteArray> text = readDesktopEntryFile(system);
         if (!text) return QStringLiteral("%1 kann nicht gelesen werden").arg(system);
         return writeAtomically(entryPath(), hiddenCopy(*text));
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tempdir.h"
+
 namespace brisolo::linux_backend {
 namespace {
 
@@ -157,6 +159,19 @@ TEST(EntryPrograms, NameTryExecThenTheExecProgram) {
     entry.tryExec = "/opt/check";
     EXPECT_EQ(entryPrograms(entry), (QStringList{"/opt/check", "/opt/My App/app"}));
     EXPECT_TRUE(entryPrograms(DesktopEntry{}).isEmpty());
+}
+
+// One reader for the application list and the login item: a file past any real entry's size
+// is no entry, whoever reads it.
+TEST(ReadDesktopEntryFile, ReadsEntriesUpTo256KiB) {
+    const testing::TempDir dir;
+    const QByteArray head = "[Desktop Entry]\nName=X\n#";
+    const QByteArray largest = head + QByteArray(256 * 1024 - head.size(), 'x');
+    EXPECT_EQ(readDesktopEntryFile(dir.write("largest.desktop", largest)), largest);
+    EXPECT_EQ(readDesktopEntryFile(dir.write("larger.desktop", largest + "x")), std::nullopt);
+    EXPECT_EQ(readDesktopEntryFile(dir.write("empty.desktop", "")), QByteArray());
+    EXPECT_EQ(readDesktopEntryFile(dir.filePath("missing.desktop")), std::nullopt);
+    EXPECT_EQ(readDesktopEntryFile(dir.path()), std::nullopt);  // a folder
 }
 
 }  // namespace
