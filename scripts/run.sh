@@ -15,22 +15,11 @@ if [ "${BRISOLO_IN_SESSION:-}" != 1 ]; then
   BRISOLO_IN_SESSION=1 exec bash "$here/tray-session.sh" bash "$0" "$program" "$shot"
 fi
 unset BRISOLO_IN_SESSION
-
-waitfor() {  # waitfor SECONDS COMMAND...
-  local end=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
-has_owner() {
-  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-    -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
-}
+source "$here/desktop-lib.sh"
 
 "$program" >/dev/null 2>&1 &
 agent=$!
-trap 'kill $agent 2>/dev/null; [ -n "${child:-}" ] && kill "$child" 2>/dev/null; true' EXIT
+desktop_pids+=($agent)
 waitfor 20 has_owner "org.kde.StatusNotifierItem-$agent-1"
 sleep 1.5  # the panel draws the new item
 
@@ -43,6 +32,7 @@ xdotool key Down Return
 window_pid() { pgrep -P "$agent" | head -n1; }
 if waitfor 10 window_pid; then
   child=$(window_pid)
+  desktop_pids+=($child)  # ended before the agent
   waitfor 10 xdotool search --onlyvisible --pid "$child" || true
   xdotool mousemove 900 700  # the item's tooltip away from the picture
   sleep 1  # the first frame

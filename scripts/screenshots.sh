@@ -13,29 +13,15 @@ if [ "${BRISOLO_SHOTS_INSIDE:-}" != 1 ]; then
   exec env -u DISPLAY BRISOLO_SHOTS_INSIDE=1 bash "$here/with-session.sh" bash "$0" "$program" "$outdir"
 fi
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-openbox --startup "touch $tmp/wm" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -e "$tmp/wm" ] && break; sleep 0.05; done
+source "$here/desktop-lib.sh"
+start_openbox
 
 # The screen is 1280 wide: the window hangs at the top under x 640.
 "$program" --ui --x 640 >/dev/null 2>&1 &
 app=$!
-pids+=($app)
-window=
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || { echo "screenshots: no window" >&2; exit 1; }
+desktop_pids+=($app)
+waitfor 10 xdotool search --onlyvisible --pid "$app"
+window=$(xdotool search --onlyvisible --pid "$app" | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wx=$X wy=$Y
 mkdir -p "$outdir"
@@ -44,10 +30,7 @@ import -window "$window" "$outdir/idle.png"
 
 # "Extrem": scans, then shows the sheet over the window.
 xdotool mousemove $((wx + 300)) $((wy + 380)) click 1
-for _ in $(seq 400); do
-  xdotool search --onlyvisible --name "Extrem-Modus" >/dev/null 2>&1 && break
-  sleep 0.05
-done
+waitfor 20 xdotool search --onlyvisible --name "Extrem-Modus"
 sleep 0.7
 import -window root -crop 520x560+$((wx - 60))+0 +repage "$outdir/sheet.png"
 xdotool key Escape

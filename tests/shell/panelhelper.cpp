@@ -8,17 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_NONE};
-    std::free(reply);
-    return atom;
-}
-
-}  // namespace
+#include "platform/linux/x11atoms.h"
 
 int main(int argc, char** argv) {
     const uint16_t height = argc > 1 ? static_cast<uint16_t>(std::atoi(argv[1])) : 30;
@@ -28,16 +18,18 @@ int main(int argc, char** argv) {
     const xcb_window_t w = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels,
                       height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_atom_t dock = intern(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern(c, "_NET_WM_WINDOW_TYPE"),
-                        XCB_ATOM_ATOM, 32, 1, &dock);
+    const brisolo::linux_backend::X11Atoms atoms(
+        c, std::array{"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT_PARTIAL",
+                      "_NET_WM_STRUT"});
+    const xcb_atom_t dock = atoms[0];
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms[1], XCB_ATOM_ATOM, 32, 1, &dock);
     // left, right, top, bottom, then the start and end of each edge's extent
     const std::array<uint32_t, 12> strut = {
         0, 0, height, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern(c, "_NET_WM_STRUT_PARTIAL"),
-                        XCB_ATOM_CARDINAL, 32, strut.size(), strut.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
-                        32, 4, strut.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms[2], XCB_ATOM_CARDINAL, 32, strut.size(),
+                        strut.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atoms[3], XCB_ATOM_CARDINAL, 32, 4,
+                        strut.data());
     xcb_map_window(c, w);
     xcb_flush(c);
     std::puts("ready");

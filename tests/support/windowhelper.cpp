@@ -9,15 +9,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "platform/linux/x11atoms.h"
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return atom;
-}
+namespace {
 
 void say(const char* line) {
     std::puts(line);
@@ -44,11 +38,12 @@ int main(int argc, char** argv) {
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 200, 100, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_atom_t protocols = intern(c, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = intern(c, "WM_DELETE_WINDOW");
+    const brisolo::linux_backend::X11Atoms atoms(
+        c, std::array{"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_PID"});
+    const xcb_atom_t protocols = atoms[0];
+    const xcb_atom_t deleteWindow = atoms[1];
     const uint32_t pid = static_cast<uint32_t>(::getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_PID"),
-                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[2], XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
                         &deleteWindow);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,

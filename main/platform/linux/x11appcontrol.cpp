@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/linux/x11atoms.h"
 #include "platform/linux/x11properties.h"
 
 namespace brisolo::linux_backend {
@@ -53,18 +54,9 @@ public:
         if (!it.rem) return;
         m_root = it.data->root;
 
-        std::array<xcb_intern_atom_cookie_t, atomCount> cookies;
-        for (size_t i = 0; i < atomCount; ++i)
-            cookies[i] =
-                xcb_intern_atom(m_connection, 0, std::strlen(kAtomNames[i]), kAtomNames[i]);
-        m_ready = true;
-        for (size_t i = 0; i < atomCount; ++i) {
-            const auto reply = take(xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            if (!reply)
-                m_ready = false;
-            else
-                m_atoms[i] = reply->atom;
-        }
+        const X11Atoms atoms(m_connection, kAtomNames);
+        m_ready = atoms.complete();
+        for (size_t i = 0; i < atomCount; ++i) m_atoms[i] = atoms[i];
     }
     ~Display() { xcb_disconnect(m_connection); }
     Display(const Display&) = delete;
