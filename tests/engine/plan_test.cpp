@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qtprinters.h"
+#include "support/qtprinters.h"
 
 namespace brisolo {
 namespace {

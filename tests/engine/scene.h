@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/cleaner.h"
-#include "qtprinters.h"
 #include "support/fakes.h"
+#include "support/qtprinters.h"
 
 namespace brisolo::testing {
 

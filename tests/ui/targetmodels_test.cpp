@@ -5,8 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-#include "engine/qtprinters.h"
 #include "support/fakes.h"
+#include "support/qtprinters.h"
 #include "targets.h"
 #include "ui/imageproviders.h"
 

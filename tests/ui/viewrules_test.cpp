@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "engine/qtprinters.h"
 #include "memory/formatbytes.h"
+#include "support/qtprinters.h"
 
 namespace brisolo {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/qtprinters.h"
+#include "support/qtprinters.h"
 #include "ui/palette.h"
 #include "viewfixture.h"
 

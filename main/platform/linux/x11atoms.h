@@ -21,8 +21,7 @@ public:
             cookies[i] = xcb_intern_atom(connection, 0,
                                          static_cast<uint16_t>(std::strlen(names[i])), names[i]);
         for (size_t i = 0; i < N; ++i) {
-            xcb_intern_atom_reply_t* reply =
-                xcb_intern_atom_reply(connection, cookies[i], nullptr);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
             m_atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             m_complete = m_complete && reply;
             std::free(reply);

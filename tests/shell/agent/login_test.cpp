@@ -1,6 +1,6 @@
-#include "../../engine/qtprinters.h"
 #include "agentfixture.h"
 #include "platform/linux/desktopentry.h"
+#include "support/qtprinters.h"
 #include "support/tempdir.h"
 
 namespace brisolo::testing {

@@ -1,10 +1,10 @@
 #include <climits>
 
-#include "../../engine/qtprinters.h"
 #include "agentfixture.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/tray/chipicon.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "support/qtprinters.h"
 
 namespace brisolo::testing {
 namespace {
