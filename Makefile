@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test run bench asan deb fuzz format format-check clean
+.PHONY: deps configure build test run bench asan deb fuzz format format-check qmllint clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -43,6 +43,10 @@ format:
 
 format-check: deps
 	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+# qmllint over the window's QML module; any warning fails.
+qmllint: build
+	@cmake --build $(BUILD) --target all_qmllint
 
 clean:
 	rm -rf build

@@ -12,8 +12,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
   libxcb1-dev
-  # checks
-  clang-format
+  # checks: qmllint is in the declarative dev tools on Debian 12 and 13 alike
+  clang-format qt6-declarative-dev-tools
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   procps util-linux locales

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/timings.h"
 #include "memory/memory.h"
@@ -29,6 +30,10 @@ Cleaner::~Cleaner() = default;
 
 MemSnapshot Cleaner::snapshot() const {
     return Memory::snapshot(m_platform.kernel);
+}
+
+int Cleaner::etaSeconds() const {
+    return static_cast<int>(std::clamp<qint64>(m_eta, 0, std::numeric_limits<int>::max()));
 }
 
 QVariant Cleaner::beforeReading() const {

@@ -29,7 +29,7 @@ class Cleaner : public QObject {
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(QString stepText READ stepText NOTIFY stepTextChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(qint64 eta READ eta NOTIFY etaChanged)
+    Q_PROPERTY(int eta READ etaSeconds NOTIFY etaChanged)
     Q_PROPERTY(QVariant before READ beforeReading NOTIFY beforeChanged)  // MemReading or undefined
     Q_PROPERTY(QVariant after READ afterReading NOTIFY afterChanged)     // MemReading or undefined
     Q_PROPERTY(QVariant note READ noteText NOTIFY noteChanged)           // QString or undefined
@@ -59,6 +59,8 @@ public:
 
     // The same values as QML reads them.
     MemReading nowReading() const { return MemReading(m_now); }
+    // QML has no 64-bit integers; a run's remaining seconds fit an int.
+    int etaSeconds() const;
     QVariant beforeReading() const;
     QVariant afterReading() const;
     QVariant noteText() const;

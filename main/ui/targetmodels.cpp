@@ -171,6 +171,17 @@ QHash<int, QByteArray> SheetRows::roleNames() const {
                              : sources.constFirst()->roleNames();
 }
 
+int SheetRows::sectionCount(const QString& section) const {
+    int count = 0;
+    for (const QAbstractItemModel* source : sourceModels()) {
+        if (const auto* rows = qobject_cast<const TargetRows*>(source);
+            rows && rows->count() > 0 &&
+            rows->index(0).data(TargetRows::SectionRole).toString() == section)
+            count += rows->count();
+    }
+    return count;
+}
+
 SheetModel::SheetModel(Cleaner* cleaner, QObject* parent)
     : QObject(parent), m_cleaner(cleaner), m_apps(cleaner), m_services(cleaner) {
     m_rows.addSourceModel(&m_apps);

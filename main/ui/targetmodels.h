@@ -117,6 +117,9 @@ class SheetRows : public QConcatenateTablesProxyModel {
 public:
     using QConcatenateTablesProxyModel::QConcatenateTablesProxyModel;
     QHash<int, QByteArray> roleNames() const override;
+
+    // The rows of one section ("Apps" or "Hintergrunddienste"), for its header.
+    Q_INVOKABLE int sectionCount(const QString& section) const;
 };
 
 // What the sheet shows of a Cleaner: both lists, both in one scrolling list, and the

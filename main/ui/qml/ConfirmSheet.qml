@@ -72,6 +72,7 @@ Item {
                 footer: Item { width: 1; height: 6 }
                 section.property: "section"
                 section.delegate: Item {
+                    id: header
                     required property string section
                     width: ListView.view.width
                     height: 10 + title.implicitHeight + 4
@@ -88,8 +89,7 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 20
                         y: 10
-                        text: parent.section === "Apps" ? sheet.sheetModel.apps.count
-                                                        : sheet.sheetModel.services.count
+                        text: header.ListView.view.model.sectionCount(header.section)
                         font.pixelSize: 9
                         color: Colors.tertiary
                     }

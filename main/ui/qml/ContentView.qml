@@ -11,7 +11,6 @@ Item {
 
     readonly property var now: cleaner.now
     readonly property color pressureColor: ViewRules.pressureColor(now)
-    readonly property real freed: ViewRules.freedAmount(cleaner.before, cleaner.after)
 
     Timer {
         objectName: "refreshTimer"
@@ -132,13 +131,17 @@ Item {
             objectName: "actions"
             width: parent.width
             height: Math.max(0, column.height - y)
-            sourceComponent: {
+            // Loaded from their files with the model handed in, so that no panel reaches
+            // into this file's objects.
+            readonly property url panel: {
                 switch (view.cleaner.stage) {
-                case Cleaner.Running: return progressPanel
-                case Cleaner.Done: return resultPanel
-                default: return modeButtons
+                case Cleaner.Running: return "ProgressPanel.qml"
+                case Cleaner.Done: return "ResultPanel.qml"
+                default: return "ModePanel.qml"
                 }
             }
+            onPanelChanged: setSource(panel, { cleaner: view.cleaner })
+            Component.onCompleted: setSource(panel, { cleaner: view.cleaner })
         }
     }
 
@@ -174,142 +177,6 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             onClicked: view.closeRequested()
-        }
-    }
-
-    Component {
-        id: modeButtons
-        Item {
-            Row {
-                id: row
-                width: parent.width
-                spacing: 12
-                ModeButton {
-                    objectName: "normalButton"
-                    width: (row.width - row.spacing) / 2
-                    title: "Normal"
-                    subtitle: "Dateicache leeren, nichts wird beendet"
-                    symbol: "wind"
-                    tint: Colors.blue
-                    onClicked: view.cleaner.start(false)
-                }
-                ModeButton {
-                    objectName: "extremeButton"
-                    width: (row.width - row.spacing) / 2
-                    title: "Extrem"
-                    subtitle: "Apps und Dienste beenden, Cache leeren"
-                    symbol: "bolt.fill"
-                    tint: Colors.orange
-                    onClicked: view.cleaner.prepareExtreme()
-                }
-            }
-        }
-    }
-
-    Component {
-        id: progressPanel
-        Item {
-            Column {
-                y: 8
-                width: parent.width
-                spacing: 12
-                Rectangle {
-                    objectName: "progressBar"
-                    width: parent.width
-                    height: 6
-                    radius: 3
-                    color: Colors.alpha(Colors.primary, 0.1)
-                    Accessible.role: Accessible.ProgressBar
-                    Accessible.name: Math.round(view.cleaner.progress * 100) + " %"
-                    Rectangle {
-                        width: parent.width * Math.max(0, Math.min(1, view.cleaner.progress))
-                        height: parent.height
-                        radius: 3
-                        color: view.pressureColor
-                    }
-                }
-                Text {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    text: view.cleaner.stepText
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: Colors.primary
-                }
-                Text {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: ViewRules.remainingText(view.cleaner.eta)
-                    font.pixelSize: 11
-                    color: Colors.secondary
-                }
-            }
-        }
-    }
-
-    Component {
-        id: resultPanel
-        Flickable {
-            clip: true
-            contentHeight: result.height
-            boundsBehavior: Flickable.StopAtBounds
-            Column {
-                id: result
-                width: parent.width
-                spacing: 10
-                Row {
-                    id: cards
-                    width: parent.width
-                    spacing: 10
-                    ResultCard {
-                        width: (cards.width - cards.spacing) / 2
-                        value: ViewRules.formatBytes(view.freed, 1)
-                        caption: "freigegeben"
-                        tint: Colors.green
-                    }
-                    ResultCard {
-                        width: (cards.width - cards.spacing) / 2
-                        value: ViewRules.formatBytes(view.cleaner.after === undefined ? 0 : view.cleaner.after.free, 1)
-                        caption: "jetzt frei"
-                        tint: Colors.blue
-                    }
-                }
-                Text {
-                    objectName: "noGain"
-                    width: parent.width
-                    visible: view.freed === 0
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: "Es war nichts Nennenswertes freizugeben – dein Speicher lief schon effizient."
-                    font.pixelSize: 10
-                    color: Colors.secondary
-                }
-                Text {
-                    objectName: "note"
-                    width: parent.width
-                    visible: view.cleaner.note !== undefined
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: view.cleaner.note === undefined ? "" : view.cleaner.note
-                    font.pixelSize: 10
-                    color: Colors.orange
-                }
-                Item {
-                    width: parent.width
-                    height: done.height + 2
-                    PushButton {
-                        id: done
-                        objectName: "doneButton"
-                        y: 2
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        text: "Fertig"
-                        prominent: true
-                        focus: true
-                        onClicked: view.cleaner.reset()
-                    }
-                }
-            }
         }
     }
 }

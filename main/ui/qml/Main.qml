@@ -31,41 +31,16 @@ Window {
     Loader {
         id: sheetLoader
         objectName: "sheetLoader"
-        active: root.cleaner.stage === Cleaner.Confirming
-        sourceComponent: Window {
-            id: sheetWindow
-            transientParent: root
-            modality: Qt.WindowModal
-            // Drawn as a sheet of the window, without a title bar of its own.
-            flags: Qt.Dialog | Qt.FramelessWindowHint
-            title: "Extrem-Modus"
-            width: 470
-            height: sheetContent.implicitHeight
-            minimumWidth: 470
-            maximumWidth: 470
-            minimumHeight: height
-            maximumHeight: height
-            color: Colors.background
-            // Centred on the window, never above its top edge.
-            x: root.x + Math.round((root.width - width) / 2)
-            y: root.y + Math.max(0, Math.round((root.height - height) / 2))
-            visible: true
-            // Whatever closed the sheet, the window is the active one again.
-            Component.onDestruction: root.requestActivate()
-            onClosing: root.cleaner.dismissConfirmation()
-
-            ConfirmSheet {
-                id: sheetContent
-                cleaner: root.cleaner
-                sheetModel: root.sheetModel
-                focus: true
-            }
-            Rectangle {
-                anchors.fill: parent
-                color: "transparent"
-                border.width: 1
-                border.color: Colors.alpha(Colors.primary, 0.25)
-            }
+        // Loaded from its file with what it needs handed in: it reaches into nothing here.
+        readonly property bool wanted: root.cleaner.stage === Cleaner.Confirming
+        function follow() {
+            if (wanted)
+                setSource("SheetWindow.qml",
+                          { owner: root, cleaner: root.cleaner, sheetModel: root.sheetModel })
+            else
+                setSource("")
         }
+        onWantedChanged: follow()
+        Component.onCompleted: follow()
     }
 }

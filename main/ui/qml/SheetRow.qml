@@ -47,7 +47,8 @@ Item {
             id: appIcon
             anchors.fill: parent
             source: row.icon
-            sourceSize: Qt.size(36, 36)
+            sourceSize.width: 36
+            sourceSize.height: 36
             cache: false
             visible: status === Image.Ready
         }

@@ -17,15 +17,10 @@ Item {
         Row {
             spacing: 1.5
             height: parent.height
-            Repeater {
-                model: 4
-                Rectangle {
-                    required property int index
-                    width: bar.widths[index]
-                    height: bar.height
-                    color: bar.colors[index]
-                }
-            }
+            Rectangle { width: bar.widths[0]; height: bar.height; color: bar.colors[0] }
+            Rectangle { width: bar.widths[1]; height: bar.height; color: bar.colors[1] }
+            Rectangle { width: bar.widths[2]; height: bar.height; color: bar.colors[2] }
+            Rectangle { width: bar.widths[3]; height: bar.height; color: bar.colors[3] }
             Rectangle {
                 width: Math.max(0, bar.width - x)
                 height: bar.height
