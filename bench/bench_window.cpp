@@ -167,6 +167,28 @@ BENCHMARK_CAPTURE(BM_FirstFrame, bare_with_text, std::string("text"))
     ->Unit(benchmark::kMillisecond);
 
 // A window over fakes whose sheet holds 1,000 services (and 20 applications).
+// The sheet's lists: 20 applications and 1,000 services.
+std::pair<QList<AppTarget>, QList<ServiceTarget>> sheetLists() {
+    QList<AppTarget> apps;
+    for (int i = 0; i < 20; ++i)
+        apps << AppTarget{.id = 10 + i,
+                          .name = QStringLiteral("App %1").arg(i),
+                          .bundleID = QStringLiteral("app%1.desktop").arg(i),
+                          .icon = {},
+                          .bytes = uint64_t(i) << 24,
+                          .selected = true};
+    QList<ServiceTarget> services;
+    for (int i = 0; i < 1000; ++i)
+        services << ServiceTarget{.id = 1000 + i,
+                                  .name = QStringLiteral("dienst-%1").arg(i),
+                                  .detail = QStringLiteral("/opt/vendor/bin/dienst-%1").arg(i),
+                                  .kind = ServiceKind::loose(),
+                                  .isRoot = i % 7 == 0,
+                                  .bytes = uint64_t(i) << 20,
+                                  .selected = true};
+    return {apps, services};
+}
+
 struct SheetScene {
     testing::FakePlatform fake;
     Cleaner cleaner{fake.platform()};
@@ -180,23 +202,7 @@ struct SheetScene {
     }
 
     SheetScene() {
-        QList<AppTarget> apps;
-        for (int i = 0; i < 20; ++i)
-            apps << AppTarget{.id = 10 + i,
-                              .name = QStringLiteral("App %1").arg(i),
-                              .bundleID = QStringLiteral("app%1.desktop").arg(i),
-                              .icon = {},
-                              .bytes = uint64_t(i) << 24,
-                              .selected = true};
-        QList<ServiceTarget> services;
-        for (int i = 0; i < 1000; ++i)
-            services << ServiceTarget{.id = 1000 + i,
-                                      .name = QStringLiteral("dienst-%1").arg(i),
-                                      .detail = QStringLiteral("/opt/vendor/bin/dienst-%1").arg(i),
-                                      .kind = ServiceKind::loose(),
-                                      .isRoot = i % 7 == 0,
-                                      .bytes = uint64_t(i) << 20,
-                                      .selected = true};
+        const auto [apps, services] = sheetLists();
         cleaner.setTargets(apps);
         cleaner.setServices(services);
         model = installViews(engine, cleaner);
@@ -250,6 +256,24 @@ void BM_FlipOneRow1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FlipOneRow1000)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The same flip in the models alone, without drawing: the Cleaner's write, the row's
+// update and the summary's notification.
+void BM_FlipOneRowModels1000(benchmark::State& state) {
+    testing::FakePlatform fake;
+    Cleaner cleaner(fake.platform());
+    const auto [apps, services] = sheetLists();
+    cleaner.setTargets(apps);
+    cleaner.setServices(services);
+    SheetModel model(&cleaner);
+    TargetRows* rows = model.services();
+    bool value = false;
+    for (auto _ : state) {
+        rows->setData(rows->index(2), value, TargetRows::SelectedRole);
+        value = !value;
+    }
+}
+BENCHMARK(BM_FlipOneRowModels1000)->Unit(benchmark::kMicrosecond);
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
