@@ -177,8 +177,6 @@ private:
 
 }  // namespace
 
-X11AppControl::X11AppControl() : m_control(m_ownControl) {}
-
 X11AppControl::X11AppControl(const ProcessControl& control, QByteArray display)
     : m_control(control), m_display(std::move(display)) {}
 

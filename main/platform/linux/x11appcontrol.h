@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/appcontrol.h"
-#include "platform/linux/linuxprocesscontrol.h"
+#include "platform/processcontrol.h"
 
 namespace brisolo::linux_backend {
 
@@ -13,9 +13,6 @@ namespace brisolo::linux_backend {
 // manager's close button does, with signals where no window can be asked.
 class X11AppControl final : public AppControl {
 public:
-    // The display named by $DISPLAY, processes as /proc shows them.
-    X11AppControl();
-
     // `display` as xcb_connect takes it (empty: $DISPLAY); `control` must outlive this.
     X11AppControl(const ProcessControl& control, QByteArray display);
 
@@ -43,7 +40,6 @@ public:
     QList<uint32_t> windowsOf(int32_t pid) const;
 
 private:
-    LinuxProcessControl m_ownControl;
     const ProcessControl& m_control;
     QByteArray m_display;
 };
