@@ -85,12 +85,14 @@ class FakeServiceManager : public ServiceManager {
 public:
     QHash<int32_t, QString> jobMap;
     QHash<QString, QString> programMap;
+    QList<UnitFacts> units;
 
     mutable QStringList stopped;                       // "uid/label" of every stop request
     std::function<void(const QString& label)> onStop;  // what stopping does to the job
 
     QHash<int32_t, QString> jobs() const override { return jobMap; }
     QHash<QString, QString> programs() const override { return programMap; }
+    QList<UnitFacts> runningUnits() const override { return units; }
     void stopUserJob(uint32_t uid, const QString& label) const override {
         stopped << QString::number(uid) + QLatin1Char('/') + label;
         if (onStop) onStop(label);
