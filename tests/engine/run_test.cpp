@@ -29,6 +29,7 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     stageExample();
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     ASSERT_EQ(cleaner->services().size(), 5);
 
     std::vector<qint64> etas;
@@ -143,6 +144,7 @@ TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();  // left over from a cancelled sheet
+    settle();
     cleaner->cancelConfirmation();
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
@@ -158,6 +160,7 @@ TEST_F(Run, NoWatchdogScanWithoutSelectedServices) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     keepOnly({0}, {});
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
@@ -171,6 +174,7 @@ TEST_F(Run, ReturningServicesAreNamedOnceAndSorted) {
     addService(903, "/opt/vendor/quiet", Kind::loose, {}, false, 60000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(psRuns(), 2);
@@ -187,6 +191,7 @@ TEST_F(Run, RemarksStandInTheOrderTheyArose) {
     fake.privileged.outcome = AdminOutcome::cancelled;
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(cleaner->note(),
