@@ -176,9 +176,9 @@ public:
         const xcb_query_extension_reply_t* extension =
             xcb_get_extension_data(m_connection, &xcb_res_id);
         if (!extension || !extension->present) return std::nullopt;
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         const auto reply = take(xcb_res_query_client_ids_reply(
-            m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), nullptr));
+            m_connection, xcb_res_query_client_ids(m_connection, 1, &wanted), nullptr));
         if (!reply) return std::nullopt;
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
              xcb_res_client_id_value_next(&it)) {
