@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "memory/memory.h"
 #include "platform/platform.h"
 #include "platform/saturating.h"
 
@@ -72,6 +73,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
     const QHash<int32_t, uint64_t> memory = appMemory(rows, appIds);
     const int32_t ownId = platform.processes.ownPid();
     const std::optional<QString> ownBundleID = platform.apps.ownBundleID();
+    // Brisolo run from anywhere (a build tree has no desktop entry of its own) by its program.
+    const std::optional<QString> ownExecutable = Memory::executablePath(platform.processes, ownId);
 
     QList<AppTarget> targets;
     for (const RunningApp& app : apps) {
@@ -80,6 +83,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
         if (!app.bundleID) continue;
         const QString& bundleID = *app.bundleID;
         if (ownBundleID && bundleID == *ownBundleID) continue;
+        if (ownExecutable && Memory::executablePath(platform.processes, app.pid) == ownExecutable)
+            continue;
         // The desktop's own programs come as prohibited from the platform's registry.
         if (app.activationPolicy != ActivationPolicy::regular &&
             app.activationPolicy != ActivationPolicy::accessory)
