@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "support/childprocess.h"
+#include "support/privatebus.h"
 #include "support/privatexserver.h"
 
 namespace brisolo::testing {
@@ -43,6 +44,9 @@ protected:
     }
     void SetUp() override {
         if (!server || !panel) GTEST_SKIP() << "no Xvfb, openbox or panel";
+        // A session of its own: there is one window per session bus.
+        ASSERT_TRUE(bus.start());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
     }
 
     // Starts the window process; returns its window once it is mapped and placed.
@@ -94,6 +98,7 @@ protected:
 
     static PrivateXServer* server;
     static ChildProcess* panel;
+    PrivateBus bus;
     std::unique_ptr<ChildProcess> app, other;
     QString otherWindow;
 };

@@ -29,7 +29,7 @@ public:
     void setTitle(const QString& title, const QString& widest, const QString& toolTip) override;
     // The last click on the item; before any, the XEmbed icon's middle or the pointer (which
     // is on the item's menu when an entry is chosen).
-    int anchorX() const override;
+    ScreenAnchor anchor() const override;
 
     // Which of the two is shown: for tests and for the log.
     bool usesStatusNotifier() const;
@@ -48,7 +48,7 @@ private:
     QList<StatusMenuEntry> m_entries;
     QString m_title, m_widest, m_toolTip;
     bool m_shown = false;
-    std::optional<int> m_lastClickX;
+    std::optional<ScreenAnchor> m_lastClick;
     std::unique_ptr<StatusNotifierItem> m_sni;
     std::unique_ptr<QSystemTrayIcon> m_tray;  // made on first need
     std::unique_ptr<QMenu> m_menu;            // likewise
