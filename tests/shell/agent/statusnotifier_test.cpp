@@ -5,6 +5,7 @@
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/tray/chipicon.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "platform/linux/tray/statusnotifieritem.h"
 
 namespace brisolo::testing {
 namespace {
@@ -293,6 +294,44 @@ TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherChangesHands) {
     ASSERT_EQ(m_watcher->registrations().size(), 1);
     EXPECT_EQ(m_watcher->registrations()[0].service, itemService());
     EXPECT_FALSE(m_item->usesTrayIcon());
+}
+
+TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherDropsTheItem) {
+    using Item = linux_backend::StatusNotifierItem;
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const auto registrations = [&] { return m_watcher->registrations().size(); };
+
+    // Another item dropped: none of ours.
+    m_watcher->drop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    m_watcher->drop(m_client->baseService() + QStringLiteral("/StatusNotifierItem"));
+    pump([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(registrations(), 1);
+
+    // Ours, by its bus name: registered again at once.
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 2; }));
+    EXPECT_TRUE(registered());
+
+    // Dropped again before it settled (by connection and path, as some hosts name it):
+    // a pause first, which doubles while the drops go on.
+    m_watcher->drop(m_agentBus->baseService() + QStringLiteral("/StatusNotifierItem"));
+    ASSERT_TRUE(pump([&] { return m_later.holds(Item::kFirstPause); }));
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(m_later.run(Item::kFirstPause), 1);
+    ASSERT_TRUE(pump([&] { return registrations() == 3; }));
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return m_later.holds(2 * Item::kFirstPause); }));
+    m_later.run(2 * Item::kFirstPause);
+    ASSERT_TRUE(pump([&] { return registrations() == 4; }));
+
+    // Held long enough: the next drop is answered at once again.
+    ASSERT_TRUE(registered());
+    m_later.run(Item::kSettled);
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 5; }));
+    EXPECT_TRUE(registered());
 }
 
 TEST_F(AgentOnBus, StartsOnQtsTrayIconAndMovesToTheFirstWatcherThatAppears) {

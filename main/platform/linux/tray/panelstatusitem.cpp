@@ -13,10 +13,10 @@
 
 namespace brisolo::linux_backend {
 
-PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* parent)
+PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer, QObject* parent)
     : QObject(parent) {
     if (bus.isConnected()) {
-        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
+        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         m_sni->onRegisteredChanged([this](bool registered) {
             if (m_shown) showFallback(!registered);
         });

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/tray/deferral.h"
 #include "platform/statusitem.h"
 
 class QMenu;
@@ -19,8 +20,10 @@ class StatusNotifierItem;
 class PanelStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
-    // `bus` may be disconnected: then only the XEmbed icon is offered.
-    PanelStatusItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    // `bus` may be disconnected: then only the XEmbed icon is offered. `defer` runs the
+    // item's pauses and the look for a host (real timers when empty).
+    PanelStatusItem(QDBusConnection bus, QString id, Deferral defer = {},
+                    QObject* parent = nullptr);
     ~PanelStatusItem() override;
 
     void setHandlers(StatusItemHandlers handlers) override;
