@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
         const xcb_window_t none = XCB_WINDOW_NONE;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, intern(c, "_NET_ACTIVE_WINDOW"),
                             XCB_ATOM_WINDOW, 32, 1, &none);
-        xcb_flush(c);
+        // A round trip: the server has done the change before we go.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
         return 0;
     }
