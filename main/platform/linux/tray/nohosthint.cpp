@@ -2,6 +2,8 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDebug>
 #include <QStringList>
 #include <QVariantMap>
@@ -50,8 +52,21 @@ void NoHostHint::start() {
     m_defer(kGrace, [this] { look(); });
 }
 
+void NoHostHint::hostAppeared() {
+    m_hostAppeared = true;
+    if (m_notification == 0 || !m_bus.isConnected()) return;
+    QDBusMessage close = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("CloseNotification"));
+    close << m_notification;
+    close.setAutoStartService(false);
+    m_notification = 0;
+    m_bus.asyncCall(close);
+}
+
 void NoHostHint::look() {
-    if (m_shown && m_shown()) return;
+    if (m_hostAppeared || (m_shown && m_shown())) return;
     const Text hint = text(m_desktop);
     qWarning().noquote() << QStringLiteral("Brisolo: %1. %2").arg(hint.summary, hint.body);
     if (!m_bus.isConnected()) return;
@@ -64,7 +79,16 @@ void NoHostHint::look() {
            << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("org.brisolo.Brisolo")}}
            << -1;
     // Notification servers are often started by the bus on the first call; nobody waits.
-    m_bus.asyncCall(notify);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<uint> reply = *call;
+                if (reply.isError()) return;
+                m_notification = reply.value();
+                // The host came while the server was answering.
+                if (m_hostAppeared) hostAppeared();
+            });
 }
 
 }  // namespace brisolo::linux_backend

@@ -22,6 +22,7 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
     if (bus.isConnected()) {
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         m_sni->onRegisteredChanged([this](bool registered) {
+            if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
         });
         m_sni->onActivate([this](int x, int y) {
