@@ -17,26 +17,24 @@ NoHostHint::Text NoHostHint::text(const QString& currentDesktop) {
     };
     const QString summary = QStringLiteral("Brisolo läuft, aber das Panel zeigt es nicht");
     const QString then = QStringLiteral(" Brisolo erscheint dann von selbst.");
+    // Short: notification servers cut the body after a few lines.
     if (is("GNOME") || is("Unity") || is("ubuntu"))
         return {summary,
                 QStringLiteral("GNOME zeigt Statussymbole nur mit der Erweiterung „AppIndicator "
-                               "and KStatusNotifierItem Support“. Installiere das Paket "
-                               "gnome-shell-extension-appindicator und schalte die Erweiterung "
-                               "in „Erweiterungen“ ein (unter Wayland nach einer neuen "
-                               "Anmeldung).") +
+                               "and KStatusNotifierItem Support“: das Paket "
+                               "gnome-shell-extension-appindicator installieren, dann in "
+                               "„Erweiterungen“ einschalten.") +
                     then};
     if (is("KDE"))
         return {summary,
                 QStringLiteral("Füge dem Panel das Element „Systemabzugsleiste“ hinzu.") + then};
     if (is("XFCE"))
-        return {summary, QStringLiteral("Füge dem Panel das Element „Statusbenachrichtigungen“ "
-                                        "hinzu (Paket xfce4-panel).") +
-                             then};
-    return {summary,
-            QStringLiteral("Diese Arbeitsumgebung zeigt keine Statussymbole. Füge dem Panel "
-                           "einen Statusbereich hinzu, der StatusNotifierItem oder die "
-                           "Systemabzugsleiste (XEmbed) unterstützt.") +
-                then};
+        return {
+            summary,
+            QStringLiteral("Füge dem Panel das Element „Statusbenachrichtigungen“ hinzu.") + then};
+    return {summary, QStringLiteral("Füge dem Panel einen Statusbereich hinzu "
+                                    "(StatusNotifierItem oder XEmbed).") +
+                         then};
 }
 
 NoHostHint::NoHostHint(QDBusConnection bus, std::function<bool()> shown, Deferral defer,

@@ -93,7 +93,8 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
 
 ScreenAnchor PanelStatusItem::anchor() const {
     if (m_lastClick) return *m_lastClick;
-    if (usesTrayIcon()) {
+    // An icon that no tray has taken has no place on the screen.
+    if (usesTrayIcon() && !m_tray->geometry().isEmpty()) {
         const QPoint centre = m_tray->geometry().center();
         return {centre.x(), centre.y()};
     }
