@@ -91,6 +91,16 @@ protected:
             10s);
     }
     void activateAnother() { xdotool({"windowactivate", otherWindow}); }
+    // Calls a method of the window's object on the session bus; gdbus's exit status.
+    int callWindow(const QString& method) {
+        QProcess gdbus;
+        gdbus.start(
+            QStringLiteral("/usr/bin/gdbus"),
+            {"call", "--session", "--dest", "org.brisolo.Brisolo.Window", "--object-path",
+             "/org/brisolo/Brisolo/Window", "--method", "org.brisolo.Brisolo.Window." + method});
+        gdbus.waitForFinished(10000);
+        return gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1;
+    }
     void clickAt(const QRect& window, int x, int y) {
         xdotool({"mousemove", QString::number(window.x() + x), QString::number(window.y() + y),
                  "click", "1"});
@@ -236,6 +246,14 @@ TEST_F(WindowProcess, ARunKeepsItOpen) {
     activateAnother();
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
+
+    // Through its name on the session bus, as the agent does on a click: Quit is the close
+    // button's and waits for the run's end; Raise brings it back to the front.
+    EXPECT_EQ(callWindow("Quit"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "ended by Quit during a run";
+    EXPECT_EQ(callWindow("Raise"), 0);
+    EXPECT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
 }
 
 TEST_F(WindowProcess, CancellingTheSheetReturnsToTheWindow) {
