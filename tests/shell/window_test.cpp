@@ -344,7 +344,10 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
         {.name = "no anchor", .arguments = {"--ui"}},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", BRISOLO};
+        // On no session bus: there is one window per session, and other tests' share one.
+        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                         BRISOLO};
         argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
         ChildProcess app(argv, true);
         ASSERT_TRUE(app.started()) << row.name;
