@@ -190,10 +190,12 @@ void UIDelegate::placeWindow() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QList<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.append({screen->geometry(), screen->availableGeometry()});
+        screens.append(
+            {screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio()});
     std::optional<ScreenArea> mainScreen;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
-        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry()};
+        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry(),
+                                primary->devicePixelRatio()};
     const auto topLeft =
         brisolo::placeWindow(m_arguments, screens, mainScreen, QSizeF(m_window->size()));
     if (topLeft) {
