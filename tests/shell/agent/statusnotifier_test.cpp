@@ -276,7 +276,8 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         EXPECT_EQ(record,
                   (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
                                QString::fromLatin1(c.argument), QStringLiteral("--y"),
-                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null")}))
+                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null"),
+                               QStringLiteral("session=own")}))
             << c.name;
 
         // Hammered while the window process runs: it is raised, never started again.
@@ -487,9 +488,10 @@ TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
     ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
     startAgent();  // no watcher: the XEmbed icon, and no tray to take it
     ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
-    const QStringList atPointer = {QStringLiteral("--ui"), QStringLiteral("--x"),
-                                   QStringLiteral("333"),  QStringLiteral("--y"),
-                                   QStringLiteral("444"),  QStringLiteral("stdout=/dev/null")};
+    const QStringList atPointer = {QStringLiteral("--ui"),       QStringLiteral("--x"),
+                                   QStringLiteral("333"),        QStringLiteral("--y"),
+                                   QStringLiteral("444"),        QStringLiteral("stdout=/dev/null"),
+                                   QStringLiteral("session=own")};
 
     const QVariant noData = QVariant::fromValue(QDBusVariant(0));
     callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
