@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A value is the value of the first whole entry of its name.
     const auto firstValue = [&](std::string_view name) -> std::string {
         for (const std::string_view e : all)
-            if (e.size() > name.size() && e.substr(0, name.size()) == name &&
-                e[name.size()] == '=')
+            if (e.size() > name.size() && e.substr(0, name.size()) == name && e[name.size()] == '=')
                 return std::string(e.substr(name.size() + 1));
         return {};
     };
