@@ -71,6 +71,12 @@ void UIDelegate::applicationDidFinishLaunching() {
         m_activeCheck.start();
     });
     if (!m_activeWatcher->available()) m_activeWatcher.reset();
+    // Where even the active window stays ours, a press outside our windows is the click
+    // elsewhere.
+    m_pressWatcher = std::make_unique<OutsidePressWatcher>([this] {
+        if (m_wasActive) applicationDidResignActive();
+    });
+    if (!m_pressWatcher->available()) m_pressWatcher.reset();
     placeWindow();
     m_window->show();
     m_window->raise();
