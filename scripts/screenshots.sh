@@ -17,7 +17,8 @@ source "$here/desktop-lib.sh"
 start_openbox
 
 # The screen is 1280 wide: the window hangs at the top under x 640.
-"$program" --ui --x 640 >/dev/null 2>&1 &
+# On no session bus: one window per session, and the user's own would only be raised.
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program" --ui --x 640 >/dev/null 2>&1 &
 app=$!
 desktop_pids+=($app)
 waitfor 10 xdotool search --onlyvisible --pid "$app"
