@@ -35,9 +35,6 @@ public:
     bool usesStatusNotifier() const;
     bool usesTrayIcon() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showFallback(bool show);
     QMenu& menu();
