@@ -2,6 +2,7 @@
 
 #include "../../engine/qtprinters.h"
 #include "agentfixture.h"
+#include "memory/formatbytes.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/tray/chippixmaps.h"
 #include "platform/linux/tray/dbustypes.h"
@@ -44,7 +45,7 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
 
     const auto toolTip = demarshal<SniToolTip>(property(QStringLiteral("ToolTip")));
     EXPECT_EQ(toolTip.title, QStringLiteral("Brisolo"));
-    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16,0 GB"));
+    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16 GB"));
 
     const auto pixmaps = demarshal<SniPixmaps>(property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), linux_backend::kChipSizes.size());
@@ -110,6 +111,16 @@ TEST_F(AgentOnBus, LabelFollowsAChangedReadingAtTheNextRefreshAndOnlyThen) {
     (void)property(QStringLiteral("XAyatanaLabel"));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.received.size(), 2);
+
+    // A total the kernel gives short of the installed size (23,5 GiB) is written as the
+    // window writes it.
+    m_kernel.physical = 47 * kGiB / 2;
+    setFree(5 * kGiB);
+    m_ticker.tick();
+    ASSERT_TRUE(pump([&] { return recorder.count(QStringLiteral("NewToolTip")) == 2; }));
+    const auto toolTip = qdbus_cast<linux_backend::SniToolTip>(property(QStringLiteral("ToolTip")));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von ") + formatTotal(47 * kGiB / 2));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von 24 GB"));
 }
 
 TEST_F(AgentOnBus, MenuLayoutHoldsTheThreeEntriesAndTheCheckStateOfTheLoginItem) {

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/nohosthint.h"
 #include "platform/linux/tray/pointer.h"
 #include "platform/linux/tray/statusnotifieritem.h"
 
@@ -14,6 +15,9 @@ namespace brisolo::linux_backend {
 
 PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer, QObject* parent)
     : QObject(parent) {
+    if (!defer) defer = timerDeferral(this);
+    m_hint = std::make_unique<NoHostHint>(
+        bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         // Without the symbol on disk a name would make hosts look for an icon they cannot
@@ -78,6 +82,7 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
     if (m_tray) m_tray->setToolTip(toolTip);
     if (m_shown) return;
     m_shown = true;
+    m_hint->start();
     updateIcons();
     // Until a watcher has answered, nothing is shown; without a bus the XEmbed icon at once.
     if (!m_sni || !m_sni->start())
@@ -102,6 +107,10 @@ bool PanelStatusItem::usesStatusNotifier() const {
 
 bool PanelStatusItem::usesTrayIcon() const {
     return m_tray && m_tray->isVisible();
+}
+
+bool PanelStatusItem::shownByAHost() const {
+    return usesStatusNotifier() || (usesTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void PanelStatusItem::updateIcons() {
