@@ -80,6 +80,9 @@ gnome-wayland)
   xwayland_display() { sed -n 's/.*Using public X11 display \(:[0-9]*\),.*/\1/p' "$log"; }
   waitfor 30 grep -q "Using public X11 display" "$log"
   export DISPLAY="$(xwayland_display)"
+  # Its clients authenticate with the cookie it wrote for the session.
+  waitfor 10 compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*"
+  export XAUTHORITY="$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)"
   sleep 2
   ;;
 plasma-x11|plasma-wayland)

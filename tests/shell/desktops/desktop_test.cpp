@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -35,14 +36,16 @@ struct Host {
     bool doubleClick;     // a single click opens the menu, a double click activates
     bool dbusScreenshot;  // no X screen to take a picture of: the shell's own service
     bool themes;          // the panel's theme can be switched while it runs
+    bool desktopClicks;   // a click on the empty desktop takes the focus from the window
 };
 
 const Host kHosts[] = {
-    // GNOME's top bar is dark whatever the theme.
-    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false},
-    {"gnome-wayland", Edge::top, QRect(760, 0, 520, 32), true, true, true, false},
-    {"plasma-x11", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true},
-    {"plasma-wayland", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true},
+    // GNOME's top bar is dark whatever the theme, and Mutter leaves the focus where it is
+    // when the empty desktop is clicked.
+    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, false},
+    {"gnome-wayland", Edge::top, QRect(760, 0, 520, 32), true, true, true, false, false},
+    {"plasma-x11", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
+    {"plasma-wayland", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
 };
 
 const Host* currentHost() {
@@ -96,6 +99,79 @@ bool isWindowProcess(pid_t pid) {
     return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--ui");
 }
 
+// The user's pointer: xdotool on an X screen (also the outer one of a nested compositor);
+// on GNOME's headless Wayland, Mutter's remote-desktop service, whose session lives as long
+// as the connection that made it and moves only relative to where the pointer is.
+class Pointer {
+public:
+    Pointer(const Host& host, QString screen) : m_screen(std::move(screen)) {
+        if (!host.dbusScreenshot) return;
+        m_bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                              QStringLiteral("remote-desktop"));
+        const QDBusMessage reply = m_bus->call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                           QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                           QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                           QStringLiteral("CreateSession")),
+            QDBus::Block, 5000);
+        m_session = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (!m_session.isEmpty()) session(QStringLiteral("Start"), {});
+    }
+    ~Pointer() {
+        if (!m_bus) return;
+        if (!m_session.isEmpty()) session(QStringLiteral("Stop"), {});
+        m_bus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("remote-desktop"));
+    }
+
+    bool moveTo(QPoint at) {
+        if (!m_bus)
+            return xdotool(m_screen, {QStringLiteral("mousemove"), QString::number(at.x()),
+                                      QString::number(at.y())})
+                .has_value();
+        // Into the top left corner first, then to the point.
+        return session(QStringLiteral("NotifyPointerMotionRelative"), {-5000.0, -5000.0}) &&
+               session(QStringLiteral("NotifyPointerMotionRelative"),
+                       {double(at.x()), double(at.y())});
+    }
+
+    bool click(QPoint at, int times = 1) {
+        if (!moveTo(at)) return false;
+        // One xdotool for both clicks of a double click: two programs started one after the
+        // other may be too far apart on a loaded machine.
+        if (!m_bus)
+            return xdotool(m_screen, {QStringLiteral("click"), QStringLiteral("--repeat"),
+                                      QString::number(times), QStringLiteral("--delay"),
+                                      QStringLiteral("100"), QStringLiteral("1")})
+                .has_value();
+        for (int i = 0; i < times; ++i) {
+            if (i > 0) std::this_thread::sleep_for(100ms);
+            constexpr int kLeftButton = 0x110;  // BTN_LEFT
+            if (!session(QStringLiteral("NotifyPointerButton"), {kLeftButton, true}) ||
+                !session(QStringLiteral("NotifyPointerButton"), {kLeftButton, false}))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool session(const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_session,
+            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = m_bus->call(call, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            std::printf("remote desktop: %s: %s\n", qPrintable(method),
+                        qPrintable(reply.errorMessage()));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QString m_screen;
+    std::optional<QDBusConnection> m_bus;
+    QString m_session;
+};
+
 class OnDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,10 +185,12 @@ protected:
         // The outer X screen shows a nested compositor; the windows live on DISPLAY.
         m_screen = env("BRISOLO_OUTER_DISPLAY");
         if (m_screen.isEmpty()) m_screen = env("DISPLAY");
+        // One for all tests: GNOME shows an indicator while a remote-desktop session runs, and
+        // the tray items move aside for it.
+        if (!s_pointer) s_pointer = std::make_unique<Pointer>(*m_host, m_screen);
+        m_pointer = s_pointer.get();
         // The pointer away from the tray: a hovered item is drawn otherwise.
-        if (!m_host->dbusScreenshot)
-            xdotool(m_screen,
-                    {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("300")});
+        m_pointer->moveTo(QPoint(640, 300));
     }
     void TearDown() override {
         for (auto& agent : m_agents)
@@ -121,6 +199,7 @@ protected:
                     if (isWindowProcess(child)) ::kill(child, SIGKILL);
         m_agents.clear();
     }
+    static void TearDownTestSuite() { s_pointer.reset(); }
 
     QString shotName(const QString& what) const {
         return QStringLiteral("%1-%2").arg(QString::fromLatin1(m_host->name), what);
@@ -180,13 +259,17 @@ protected:
     std::pair<QImage, ChipSighting> waitForChip(const QString& what) {
         // Long: a shell on a loaded machine takes its time to draw a new item.
         const auto end = std::chrono::steady_clock::now() + 60s;
+        ChipSighting last;
         for (;;) {
             QImage shot = screenshot(what);
             const ChipSighting chip = shot.isNull()
                                           ? ChipSighting{}
                                           : findChip(shot, m_host->strip, QStringLiteral(CHIP_SVG));
-            if (chip.correlation > 0.85 || std::chrono::steady_clock::now() > end)
-                return {shot, chip};
+            // Twice alike: Plasma fades a new item in.
+            const bool settled = chip.correlation > 0.85 && chip.box == last.box &&
+                                 contrastRatio(chip.ink, last.ink) < 1.05;
+            if (settled || std::chrono::steady_clock::now() > end) return {shot, chip};
+            last = chip;
             std::this_thread::sleep_for(500ms);
         }
     }
@@ -195,6 +278,8 @@ protected:
     QString m_work, m_shots, m_screen;
     QDBusConnection m_bus{QString()};
     std::vector<std::unique_ptr<ChildProcess>> m_agents;
+    Pointer* m_pointer = nullptr;
+    static inline std::unique_ptr<Pointer> s_pointer;
 };
 
 // " 3,4 GB" or " 812 MB", as formatBytes writes it; OCR may add or lose the space.
@@ -244,8 +329,7 @@ TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) 
     } else {
         // The figure in the tooltip: what appears near the item while the pointer rests on it.
         const QPoint at = chip.box.center();
-        ASSERT_TRUE(xdotool(m_screen, {QStringLiteral("mousemove"), QString::number(at.x()),
-                                       QString::number(at.y())}));
+        ASSERT_TRUE(m_pointer->moveTo(at));
         // The host's own delay before it shows a tooltip.
         std::this_thread::sleep_for(3s);
         const QImage hovered = screenshot(QStringLiteral("tooltip"));
@@ -316,9 +400,15 @@ QRect workArea(const QString& display) {
                  numbers[2].trimmed().toInt(), numbers[3].trimmed().toInt());
 }
 
-// The visible top-level windows of `pid` on `display`, with their frames' geometry.
-QList<QRect> windowsOf(const QString& display, pid_t pid) {
-    QList<QRect> found;
+// A visible top-level window: its X id and its frame's geometry.
+struct ShownWindow {
+    QString id;
+    QRect frame;
+};
+
+// The visible top-level windows of `pid` on `display`.
+QList<ShownWindow> windowsOf(const QString& display, pid_t pid) {
+    QList<ShownWindow> found;
     const auto ids = xdotool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                        QStringLiteral("--pid"), QString::number(pid)});
     if (!ids) return found;
@@ -329,41 +419,49 @@ QList<QRect> windowsOf(const QString& display, pid_t pid) {
         QHash<QString, int> v;
         for (const QString& line : shell->split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             v[line.section(QLatin1Char('='), 0, 0)] = line.section(QLatin1Char('='), 1).toInt();
-        found << QRect(v[QStringLiteral("X")], v[QStringLiteral("Y")], v[QStringLiteral("WIDTH")],
-                       v[QStringLiteral("HEIGHT")]);
+        found << ShownWindow{id, QRect(v[QStringLiteral("X")], v[QStringLiteral("Y")],
+                                       v[QStringLiteral("WIDTH")], v[QStringLiteral("HEIGHT")])};
     }
     return found;
 }
 
+// The window's _NET_WM_STATE, as xprop prints it.
+QString windowState(const QString& display, const QString& id) {
+    return run({"/usr/bin/env", "DISPLAY=" + display.toStdString(), "/usr/bin/xprop", "-id",
+                id.toStdString(), "_NET_WM_STATE"})
+        .value_or(QString());
+}
+
 TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
-    if (m_host->dbusScreenshot) GTEST_SKIP() << "no X pointer to click with on this host";
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
     const auto [shot, chip] = waitForChip(QStringLiteral("before-click"));
     ASSERT_GT(chip.correlation, 0.85) << "no chip in the panel";
     const QPoint at = chip.box.center();
-    QStringList click{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                      QStringLiteral("click")};
     // GNOME's extension opens the menu on one click and activates on two.
-    if (m_host->doubleClick)
-        click << QStringLiteral("--repeat") << QStringLiteral("2") << QStringLiteral("--delay")
-              << QStringLiteral("120");
-    click << QStringLiteral("1");
-    ASSERT_TRUE(xdotool(m_screen, click));
+    ASSERT_TRUE(m_pointer->click(at, m_host->doubleClick ? 2 : 1));
 
     const QString windows = env("DISPLAY");
     std::vector<pid_t> processes;
-    QList<QRect> shown;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            processes.clear();
-            for (const pid_t child : childrenOf(agent.pid()))
-                if (isWindowProcess(child)) processes.push_back(child);
-            shown = processes.size() == 1 ? windowsOf(windows, processes[0]) : QList<QRect>{};
-            return !shown.isEmpty();
-        },
-        20s))
-        << "no window";
+    QList<ShownWindow> shown;
+    const auto windowShown = [&] {
+        processes.clear();
+        for (const pid_t child : childrenOf(agent.pid()))
+            if (isWindowProcess(child)) processes.push_back(child);
+        shown = processes.size() == 1 ? windowsOf(windows, processes[0]) : QList<ShownWindow>{};
+        return !shown.isEmpty();
+    };
+    // Two clicks too far apart on a loaded machine are no double click: a user tries again,
+    // once the menu that the first one opened is closed.
+    if (m_host->doubleClick && !waitFor(windowShown, 10s)) {
+        screenshot(QStringLiteral("missed-click"));
+        m_pointer->click(QPoint(640, 400));
+        ASSERT_TRUE(m_pointer->click(at, 2));
+    }
+    if (!waitFor(windowShown, 20s)) {
+        screenshot(QStringLiteral("no-window"));
+        FAIL() << "no window";
+    }
     // Give a second window, or a second process, the time to show up.
     std::this_thread::sleep_for(1s);
     processes.clear();
@@ -372,12 +470,11 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     ASSERT_EQ(processes.size(), 1u);
     shown = windowsOf(windows, processes[0]);
     ASSERT_EQ(shown.size(), 1);
-    const QRect window = shown[0];
+    const QRect window = shown[0].frame;
     const QRect area = workArea(windows);
     std::printf("[ %s ] click at %d,%d; window %d,%d %dx%d; available area %d,%d %dx%d\n",
                 m_host->name, at.x(), at.y(), window.x(), window.y(), window.width(),
                 window.height(), area.x(), area.y(), area.width(), area.height());
-    screenshot(QStringLiteral("window"));
     ASSERT_FALSE(area.isEmpty());
     EXPECT_TRUE(area.contains(window)) << "not fully on screen";
     // At the panel's edge, a few pixels apart.
@@ -391,6 +488,21 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     // Near the click: over it, unless the screen's side pushed it aside.
     EXPECT_LE(window.left(), std::max(at.x(), area.right() - window.width()));
     EXPECT_GE(window.right(), std::min(at.x(), area.left() + window.width()));
+
+    screenshot(QStringLiteral("window"));
+    // Out of task bars, the dash and the window switcher.
+    const QString state = windowState(windows, shown[0].id);
+    std::printf("[ %s ] window state: %s", m_host->name, qPrintable(state));
+    EXPECT_TRUE(state.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"))) << state.toStdString();
+
+    // A click on the empty desktop ends it, where the shell lets anybody know of it.
+    ASSERT_TRUE(m_pointer->click(QPoint(200, 400)));
+    const bool ended = waitFor([&] { return !isWindowProcess(processes[0]); }, 5s);
+    std::printf("[ %s ] a click on the empty desktop %s the window\n", m_host->name,
+                ended ? "ended" : "left");
+    if (m_host->desktopClicks) {
+        EXPECT_TRUE(ended) << "the window stayed open";
+    }
 }
 
 TEST_F(OnDesktop, ASecondAgentInTheSessionLeavesOneItem) {
