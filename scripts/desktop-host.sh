@@ -30,6 +30,20 @@ start_system_bus() {  # gnome-shell's login-manager code aborts without a system
   export DBUS_SYSTEM_BUS_ADDRESS="$(head -n1 "$desktop_tmp/sysbus-address")"
 }
 
+leave_overview() {  # GNOME opens the overview once it has started; it covers the windows
+  local props=(gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell
+               -m org.freedesktop.DBus.Properties) calm=0 end=$((SECONDS + 30))
+  while [ $SECONDS -lt $end ] && [ $calm -lt 3 ]; do
+    if "${props[@]}.Get" org.gnome.Shell OverviewActive 2>/dev/null | grep -q false; then
+      calm=$((calm + 1))
+    else
+      calm=0
+      "${props[@]}.Set" org.gnome.Shell OverviewActive "<false>" >/dev/null 2>&1 || true
+    fi
+    sleep 0.5
+  done
+}
+
 gnome_settings() {  # the AppIndicator extension on, the welcome tour off
   gsettings set org.gnome.shell disable-user-extensions false
   gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
@@ -60,9 +74,7 @@ gnome-x11)
   gnome-shell --x11 --replace >"$log" 2>&1 &
   desktop_pids+=($!)
   waitfor 60 has_owner org.kde.StatusNotifierWatcher
-  # It starts in the overview.
-  sleep 2
-  xdotool key Escape
+  leave_overview
   sleep 1
   ;;
 gnome-wayland)
@@ -83,7 +95,8 @@ gnome-wayland)
   # Its clients authenticate with the cookie it wrote for the session.
   waitfor 10 compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*"
   export XAUTHORITY="$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -n1)"
-  sleep 2
+  leave_overview
+  sleep 1
   ;;
 plasma-x11|plasma-wayland)
   export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5

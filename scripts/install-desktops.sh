@@ -14,8 +14,8 @@ packages=(
   qtwayland5 qt6-wayland
   # a Wayland compositor without a tray
   weston
-  # reading the panel: OCR, screenshots, the capability copy of kwin_wayland
-  tesseract-ocr tesseract-ocr-eng imagemagick xdotool x11-utils libcap2-bin
+  # reading the panel: OCR, screenshots, pointer and window properties
+  tesseract-ocr tesseract-ocr-eng imagemagick xdotool x11-utils
   xvfb xauth dbus libglib2.0-bin
 )
 

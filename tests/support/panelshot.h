@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <chrono>
@@ -213,6 +214,12 @@ inline QString readText(const QImage& shot, const QRect& area, const QString& wo
     QFile text(base + QStringLiteral(".txt"));
     if (!text.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(text.readAll()).simplified();
+}
+
+// " 3,4 GB" or " 812 MB" as the panel shows it, read back by OCR (which may drop the space).
+inline bool isGermanAmount(const QString& text) {
+    static const QRegularExpression amount(QStringLiteral("^\\d{1,4}(,\\d)? ?[GM]B$"));
+    return amount.match(text).hasMatch();
 }
 
 // Saves `area` of `shot`, small, for the record.

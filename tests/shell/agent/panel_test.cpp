@@ -29,18 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Columns right of `from` in the strip that hold dark ink: the figure's glyphs.
-int inkedColumns(const QImage& shot, const QRect& strip) {
-    int columns = 0;
-    for (int x = strip.left(); x <= strip.right(); ++x)
-        for (int y = strip.top(); y <= strip.bottom(); ++y)
-            if (qGray(shot.pixel(x, y)) < 110) {
-                ++columns;
-                break;
-            }
-    return columns;
-}
-
 class RealTray : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,8 +96,11 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
     EXPECT_GT(chip.contrast, 4.5);
-    // The figure beside it, " 12,3 GB": a good many columns of glyphs.
-    EXPECT_GT(inkedColumns(shot, QRect(chip.box.right() + 1, 2, 90, 26)), 25);
+    // The figure beside it, " 12,3 GB", as a user reads it.
+    const QRect label = labelRight(shot, chip.box, chip.panel);
+    ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
+    const QString text = readText(shot, label, m_tmp.path(), QStringLiteral("label"));
+    EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
     EXPECT_TRUE(m_agent->alive());
 
     // The agent stays light: neither Qt Quick nor QML is mapped into it.

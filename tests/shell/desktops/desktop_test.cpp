@@ -247,9 +247,11 @@ protected:
         return false;
     }
 
-    ChildProcess& startAgent() {
-        m_agents.push_back(
-            std::make_unique<ChildProcess>(std::vector<std::string>{BRISOLO_BINARY}));
+    // `withoutX`: as in a Wayland session without Xwayland.
+    ChildProcess& startAgent(bool withoutX = false) {
+        std::vector<std::string> argv{BRISOLO_BINARY};
+        if (withoutX) argv = {"/usr/bin/env", "-u", "DISPLAY", "-u", "XAUTHORITY", BRISOLO_BINARY};
+        m_agents.push_back(std::make_unique<ChildProcess>(argv));
         ChildProcess& agent = *m_agents.back();
         EXPECT_TRUE(agent.started());
         return agent;
@@ -282,9 +284,6 @@ protected:
     static inline std::unique_ptr<Pointer> s_pointer;
 };
 
-// " 3,4 GB" or " 812 MB", as formatBytes writes it; OCR may add or lose the space.
-const QRegularExpression kGermanAmount(QStringLiteral("^\\d{1,4}(,\\d)? ?[GM]B$"));
-
 TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) {
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
@@ -313,7 +312,7 @@ TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) 
         ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
         const QString text = readText(shot, label, m_work, shotName(QStringLiteral("label")));
         std::printf("[ %s ] label read as \"%s\"\n", m_host->name, qPrintable(text));
-        EXPECT_TRUE(kGermanAmount.match(text).hasMatch()) << text.toStdString();
+        EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
         // The host recoloured the symbol to its text colour: chip and figure alike.
         const QRgb text_ink = [&] {
             QRgb brightest = chip.panel;
@@ -503,6 +502,57 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     if (m_host->desktopClicks) {
         EXPECT_TRUE(ended) << "the window stayed open";
     }
+}
+
+// Without Xwayland the window is a Wayland client: the compositor places it and decides
+// about task bars. What each one does is written down, one window is required.
+TEST_F(OnDesktop, WithoutXwaylandTheCompositorPlacesTheOneWindow) {
+    if (!env("WAYLAND_DISPLAY").size()) GTEST_SKIP() << "an X11 session";
+    ChildProcess& agent = startAgent(true);
+    ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
+    const auto [before, chip] = waitForChip(QStringLiteral("native-before"));
+    ASSERT_GT(chip.correlation, 0.85) << "no chip in the panel";
+    std::vector<pid_t> processes;
+    const auto windowProcesses = [&] {
+        processes.clear();
+        for (const pid_t child : childrenOf(agent.pid()))
+            if (isWindowProcess(child)) processes.push_back(child);
+        return processes.size();
+    };
+    ASSERT_TRUE(m_pointer->click(chip.box.center(), m_host->doubleClick ? 2 : 1));
+    if (m_host->doubleClick && !waitFor([&] { return windowProcesses() > 0; }, 10s)) {
+        m_pointer->click(QPoint(640, 400));
+        ASSERT_TRUE(m_pointer->click(chip.box.center(), 2));
+    }
+    ASSERT_TRUE(waitFor([&] { return windowProcesses() > 0; }, 20s)) << "no window process";
+    // Time to draw, and for a second one to turn up.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(windowProcesses(), 1u);
+    const QImage open = screenshot(QStringLiteral("native-window"));
+    const QRect screen = open.rect();
+    const QRect panel = m_host->panel == Edge::bottom
+                            ? QRect(0, m_host->strip.top(), screen.width(), m_host->strip.height())
+                            : QRect(0, 0, screen.width(), m_host->strip.bottom() + 1);
+    const QRect above = m_host->panel == Edge::bottom ? QRect(0, 0, screen.width(), panel.top())
+                                                      : QRect(0, panel.bottom() + 1, screen.width(),
+                                                              screen.height() - panel.height());
+    const QRect window = changedBox(before, open, above);
+    const QRect tasks =
+        m_host->panel == Edge::bottom
+            ? changedBox(before, open, QRect(0, panel.top(), m_host->strip.left(), panel.height()))
+            : QRect();
+    std::printf(
+        "[ %s ] without Xwayland: click at %d,%d; window drawn at %d,%d %dx%d; "
+        "task manager %s\n",
+        m_host->name, chip.box.center().x(), chip.box.center().y(), window.x(), window.y(),
+        window.width(), window.height(),
+        m_host->panel == Edge::bottom ? (tasks.isEmpty() ? "unchanged" : "changed")
+                                      : "not in view");
+    EXPECT_FALSE(window.isEmpty()) << "nothing drawn";
+    ASSERT_TRUE(m_pointer->click(QPoint(200, 400)));
+    const bool ended = waitFor([&] { return windowProcesses() == 0; }, 5s);
+    std::printf("[ %s ] without Xwayland: a click on the empty desktop %s the window\n",
+                m_host->name, ended ? "ended" : "left");
 }
 
 TEST_F(OnDesktop, ASecondAgentInTheSessionLeavesOneItem) {
