@@ -18,6 +18,7 @@
 
 #include "support/childprocess.h"
 #include "support/panelshot.h"
+#include "support/privatebus.h"
 #include "support/privatexserver.h"
 
 namespace brisolo::testing {
@@ -99,6 +100,9 @@ bool isWindowProcess(pid_t pid) {
     return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--ui");
 }
 
+// The virtual monitor's size that desktop-host.sh gives every host.
+constexpr QSize kScreen(1280, 800);
+
 // The user's pointer: xdotool on an X screen (also the outer one of a nested compositor);
 // on GNOME's headless Wayland, Mutter's remote-desktop service, whose session lives as long
 // as the connection that made it and moves only relative to where the pointer is.
@@ -129,10 +133,12 @@ public:
             return xdotool(m_screen, {QStringLiteral("mousemove"), QString::number(at.x()),
                                       QString::number(at.y())})
                 .has_value();
-        // Into the top left corner first, then to the point.
-        return session(QStringLiteral("NotifyPointerMotionRelative"), {-5000.0, -5000.0}) &&
+        // Into the bottom right corner first (the top left one opens the overview), then to
+        // the point.
+        return session(QStringLiteral("NotifyPointerMotionRelative"), {5000.0, 5000.0}) &&
                session(QStringLiteral("NotifyPointerMotionRelative"),
-                       {double(at.x()), double(at.y())});
+                       {double(at.x() - (kScreen.width() - 1)),
+                        double(at.y() - (kScreen.height() - 1))});
     }
 
     bool click(QPoint at, int times = 1) {
@@ -432,6 +438,26 @@ QString windowState(const QString& display, const QString& id) {
 }
 
 TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
+    // The same user's agent in another session, from the same program: its own bus and
+    // screen (sharing this one, its tray icon would sit in this session's panel).
+    const QByteArray display = qgetenv("DISPLAY");
+    PrivateXServer otherScreen;
+    ASSERT_TRUE(otherScreen.start());
+    qputenv("DISPLAY", display);
+    PrivateBus otherBus;
+    ASSERT_TRUE(otherBus.start());
+    ChildProcess other({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "XAUTHORITY",
+                        "DISPLAY=" + otherScreen.display().toStdString(),
+                        "DBUS_SESSION_BUS_ADDRESS=" + otherBus.address().toStdString(),
+                        "XDG_SESSION_TYPE=x11", BRISOLO_BINARY});
+    QDBusConnection otherSession = QDBusConnection::connectToBus(
+        QString::fromLatin1(otherBus.address()), QStringLiteral("other-session"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return otherSession.interface()->isServiceRegistered(
+                QStringLiteral("org.brisolo.Brisolo"));
+        },
+        20s));
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
     const auto [shot, chip] = waitForChip(QStringLiteral("before-click"));
@@ -502,6 +528,13 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     if (m_host->desktopClicks) {
         EXPECT_TRUE(ended) << "the window stayed open";
     }
+
+    // The other session's agent was left alone, and still holds its session.
+    EXPECT_TRUE(other.alive());
+    EXPECT_TRUE(
+        otherSession.interface()->isServiceRegistered(QStringLiteral("org.brisolo.Brisolo")));
+    for (const pid_t child : childrenOf(other.pid())) EXPECT_FALSE(isWindowProcess(child));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other-session"));
 }
 
 // Without Xwayland the window is a Wayland client: the compositor places it and decides
