@@ -2,7 +2,8 @@
 # Runs a command on a real desktop shell of its own, started the way this kind of machine
 # allows (no seat, no GPU, no system bus, root):
 #   desktop-host.sh HOST COMMAND...
-# HOST: gnome-x11, gnome-wayland, plasma-x11, plasma-wayland, weston.
+# HOST: gnome-x11, gnome-wayland, gnome-x11-bare (without the AppIndicator extension),
+# plasma-x11, plasma-wayland, weston.
 # With BRISOLO_PREFIX, the session's XDG_DATA_DIRS holds that install prefix, as a package's
 # /usr is on a user's. The command finds the desktop through DISPLAY / WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS
 # and BRISOLO_HOST; BRISOLO_HOST_TMP is a folder for its screenshots. A private HOME and XDG
@@ -44,9 +45,10 @@ leave_overview() {  # GNOME opens the overview once it has started; it covers th
   done
 }
 
-gnome_settings() {  # the AppIndicator extension on, the welcome tour off
+gnome_settings() {  # the AppIndicator extension on (unless "bare"), the welcome tour off
   gsettings set org.gnome.shell disable-user-extensions false
-  gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+  [ "${1:-}" = bare ] ||
+    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
   gsettings set org.gnome.shell welcome-dialog-last-shown-version '99'
 }
 
@@ -65,15 +67,19 @@ weston) need weston ;;
 esac
 
 case "$host" in
-gnome-x11)
+gnome-x11|gnome-x11-bare)
   export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11 XDG_SESSION_DESKTOP=gnome
   start_xvfb
   start_bus
   start_system_bus
-  gnome_settings
+  gnome_settings "${host#gnome-x11-}"
   gnome-shell --x11 --replace >"$log" 2>&1 &
   desktop_pids+=($!)
-  waitfor 60 has_owner org.kde.StatusNotifierWatcher
+  if [ "$host" = gnome-x11 ]; then
+    waitfor 60 has_owner org.kde.StatusNotifierWatcher
+  else
+    waitfor 60 has_owner org.gnome.Shell
+  fi
   leave_overview
   sleep 1
   ;;

@@ -38,6 +38,7 @@ struct Host {
     bool dbusScreenshot;  // no X screen to take a picture of: the shell's own service
     bool themes;          // the panel's theme can be switched while it runs
     bool desktopClicks;   // a click on the empty desktop takes the focus from the window
+    bool tray = true;     // a StatusNotifier host runs
 };
 
 const Host kHosts[] = {
@@ -47,6 +48,8 @@ const Host kHosts[] = {
     {"gnome-wayland", Edge::top, QRect(760, 0, 520, 32), true, true, true, false, false},
     {"plasma-x11", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
     {"plasma-wayland", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
+    // GNOME as it comes, without the AppIndicator extension: no tray of any kind.
+    {"gnome-x11-bare", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, false, false},
 };
 
 const Host* currentHost() {
@@ -291,6 +294,7 @@ protected:
 };
 
 TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
     const auto [shot, chip] = waitForChip(QStringLiteral("panel"));
@@ -355,6 +359,7 @@ TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) 
 }
 
 TEST_F(OnDesktop, TheChipFollowsThePanelIntoADarkThemeWhileRunning) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     if (!m_host->themes) GTEST_SKIP() << "the panel has one colour";
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
@@ -438,6 +443,7 @@ QString windowState(const QString& display, const QString& id) {
 }
 
 TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     // The same user's agent in another session, from the same program: its own bus and
     // screen (sharing this one, its tray icon would sit in this session's panel).
     const QByteArray display = qgetenv("DISPLAY");
@@ -537,9 +543,31 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     QDBusConnection::disconnectFromBus(QStringLiteral("other-session"));
 }
 
+TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
+    if (m_host->tray) GTEST_SKIP() << "a tray shows the item";
+    ChildProcess& agent = startAgent();
+    // The shell's banner near the top: its own notices first, then ours (read in English,
+    // so "läuft" may come back as "lauft").
+    QString text;
+    const bool told = waitFor(
+        [&] {
+            const QImage shot = screenshot(QStringLiteral("no-tray"));
+            text = readText(shot, QRect(320, 32, 640, 100), m_work,
+                            shotName(QStringLiteral("banner")), true);
+            // GNOME cuts the banner's body short, before the extension's name.
+            return text.contains(QLatin1String("Brisolo")) &&
+                   text.contains(QLatin1String("Erweiterung"));
+        },
+        40s);
+    std::printf("[ %s ] banner read as \"%s\"\n", m_host->name, qPrintable(text));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(agent.alive());
+}
+
 // Without Xwayland the window is a Wayland client: the compositor places it and decides
 // about task bars. What each one does is written down, one window is required.
 TEST_F(OnDesktop, WithoutXwaylandTheCompositorPlacesTheOneWindow) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     if (!env("WAYLAND_DISPLAY").size()) GTEST_SKIP() << "an X11 session";
     ChildProcess& agent = startAgent(true);
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
@@ -589,6 +617,7 @@ TEST_F(OnDesktop, WithoutXwaylandTheCompositorPlacesTheOneWindow) {
 }
 
 TEST_F(OnDesktop, ASecondAgentInTheSessionLeavesOneItem) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     ChildProcess& first = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(first.pid()); }, 20s));
     ChildProcess& second = startAgent();
