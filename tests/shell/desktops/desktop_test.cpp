@@ -549,17 +549,22 @@ TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
     // The shell's banner near the top: its own notices first, then ours (read in English,
     // so "läuft" may come back as "lauft").
     QString text;
-    const bool told = waitFor(
-        [&] {
-            const QImage shot = screenshot(QStringLiteral("no-tray"));
-            text = readText(shot, QRect(320, 32, 640, 100), m_work,
-                            shotName(QStringLiteral("banner")), true);
-            // GNOME cuts the banner's body short, before the extension's name.
-            return text.contains(QLatin1String("Brisolo")) &&
-                   text.contains(QLatin1String("Erweiterung"));
-        },
-        40s);
-    std::printf("[ %s ] banner read as \"%s\"\n", m_host->name, qPrintable(text));
+    const auto toldIn = [&](const QString& what, const QRect& area) {
+        const QImage shot = screenshot(what);
+        text = readText(shot, area, m_work, shotName(what), true);
+        // GNOME cuts the body short, before the extension's name.
+        return text.contains(QLatin1String("Brisolo")) &&
+               text.contains(QLatin1String("GNOME zeigt Statussymbole"));
+    };
+    bool told =
+        waitFor([&] { return toldIn(QStringLiteral("no-tray"), QRect(320, 32, 640, 100)); }, 25s);
+    // A banner missed on a busy machine stays in the message list under the clock.
+    if (!told) {
+        ASSERT_TRUE(m_pointer->click(QPoint(640, 15)));
+        told = waitFor([&] { return toldIn(QStringLiteral("messages"), QRect(200, 40, 880, 500)); },
+                       10s);
+    }
+    std::printf("[ %s ] notice read as \"%s\"\n", m_host->name, qPrintable(text));
     EXPECT_TRUE(told);
     EXPECT_TRUE(agent.alive());
 }
