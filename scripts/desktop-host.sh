@@ -4,8 +4,8 @@
 #   desktop-host.sh HOST COMMAND...
 # HOST: gnome-x11, gnome-wayland, gnome-x11-bare (without the AppIndicator extension),
 # plasma-x11, plasma-wayland, weston.
-# With BRISOLO_PREFIX, the session's XDG_DATA_DIRS holds that install prefix, as a package's
-# /usr is on a user's. The command finds the desktop through DISPLAY / WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS
+# With BRISOLO_PREFIX, the session's XDG_DATA_DIRS and PATH hold that install prefix, as a
+# package's /usr is on a user's (GLib ignores a desktop entry whose program is not on PATH). The command finds the desktop through DISPLAY / WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS
 # and BRISOLO_HOST; BRISOLO_HOST_TMP is a folder for its screenshots. A private HOME and XDG
 # folders keep the user's settings out. Everything started here is ended by its recorded pid.
 set -euo pipefail
@@ -19,6 +19,7 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 private_config
 if [ -n "${BRISOLO_PREFIX:-}" ]; then
   export XDG_DATA_DIRS="$BRISOLO_PREFIX/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  export PATH="$BRISOLO_PREFIX/bin:$PATH"
 fi
 unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM GDK_BACKEND
 log="$desktop_tmp/host.log"
