@@ -42,9 +42,10 @@ struct Host {
 };
 
 const Host kHosts[] = {
-    // GNOME's top bar is dark whatever the theme, and Mutter leaves the focus where it is
-    // when the empty desktop is clicked.
-    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, false},
+    // GNOME's top bar is dark whatever the theme. Mutter leaves the focus where it is when
+    // the empty desktop is clicked; on X11 the press itself is heard, under Wayland it
+    // reaches no X client.
+    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, true},
     {"gnome-wayland", Edge::top, QRect(760, 0, 520, 32), true, true, true, false, false},
     {"plasma-x11", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
     {"plasma-wayland", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
