@@ -132,7 +132,7 @@ cat >"$merged/etc/systemd/system/e2e-terminal.service" <<UNIT
 User=$user
 PAMName=login
 Environment=DISPLAY=:1 LANG=de_DE.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-ExecStart=/usr/bin/script -qfec "bash -imc '/usr/bin/brisolo --ui --x 900 & echo \\\$! >/e2e/out/terminal-window.pid; wait'" /e2e/out/terminal.typescript
+ExecStart=/usr/bin/script -qfec /e2e/tests/terminal.sh /e2e/out/terminal.typescript
 UNIT
 
 # The container has a network of its own (an X server there must not meet the host's on
@@ -243,9 +243,8 @@ answer_prompt() {  # types the password into polkit-gnome's dialog and confirms
   as_user xdotool key Return
 }
 window_done() { find_obj "$1" "push button" '^Fertig$' | grep -q .; }
-note_of() {  # the remark lines of a finished run
-  a11y "$1" 2>/dev/null | awk -F'\t' '$1 == "label" && $3 ~ /showing/ { print $2 }' |
-    grep -E 'abgebrochen|nicht|Hart beendet|Dienst|Passwort|Administrator|gestoppt|beendet|fehl|abgelehnt|niemand|Niemand|kein' || true
+note_of() {  # the remark lines of a finished run: its labels but the legend's
+  a11y "$1" 2>/dev/null | awk -F'\t' '$1 == "label" && $3 ~ /showing/ && $2 !~ /^(Apps|System|Komprimiert|Cache) / { print $2 }' || true
 }
 # Pids are the container's: every look at a process goes through ct.
 window_pid() { ct ps -o pid= --ppid "$agent" | head -n1 | tr -d ' '; }
@@ -434,6 +433,165 @@ elif need "$has_userpath" "a close request for a Tk app (X-Resource; userpath no
   failc "the Tk app got ${first:-nothing} first, no close request"
 fi
 click_obj "$winct" "push button" '^Fertig$' || true
+
+# run_normal REMARK-FILE [prompt action]: "Normal" on the window $winct; answers the prompt
+# with the password ("answer"), Escape ("cancel") or not at all ("none"); returns once done.
+run_normal() {
+  local how=$1 end
+  click_obj "$winct" "push button" '^Normal$' || return 1
+  if [ "$how" != none ]; then
+    waitfor 20 polkit_dialog || return 2
+    if [ "$how" = answer ]; then
+      answer_prompt
+    else
+      as_user xdotool windowactivate --sync "$(polkit_dialog)" 2>/dev/null || true
+      sleep 0.3
+      as_user xdotool key Escape
+    fi
+  fi
+  waitfor 40 window_done "$winct" || return 3
+}
+remarks=()
+remember() {  # remember WHAT: keeps the remark of this case and shows it
+  local n
+  n=$(note_of "$winct" | paste -sd' ')
+  echo "   remark ($1): ${n:-none}"
+  remarks+=("$1=$n")
+  last_note=$n
+}
+
+step "a cancelled prompt: nothing done, the cancel remark"
+ensure_window || die "no window"
+if run_normal cancel; then
+  shot done-cancel
+  remember cancel
+  grep -q 'Passwortabfrage abgebrochen' <<<"$last_note" && pass "cancelling the prompt gives the cancel remark" ||
+    failc "cancel: remark is '$last_note'"
+  cancel_note=$last_note
+  click_obj "$winct" "push button" '^Fertig$' || true
+else
+  shot stuck-cancel
+  failc "cancel: the run did not finish (step $?)"
+fi
+
+step "the flush fails after a correct password: its own remark"
+ensure_window || die "no window"
+ct mount -o remount,bind,ro /proc/sys
+if run_normal answer; then
+  shot done-flush-failed
+  remember flush-failed
+  if [ -n "$last_note" ] && [ "$last_note" != "${cancel_note:-}" ]; then
+    pass "a failed flush gives a remark of its own"
+  elif need "$has_userpath" "a remark for a failed flush (userpath not in the package)"; then
+    failc "a failed flush reads '$last_note'"
+  fi
+  click_obj "$winct" "push button" '^Fertig$' || true
+else
+  failc "flush failure: the run did not finish (step $?)"
+fi
+ct mount -o remount,bind,rw /proc/sys
+
+step "a step the helper refuses: its own remark, the unit keeps running"
+if need "$has_userpath" "a refused step needs the root service in the sheet (userpath not in the package)" &&
+  need "$has_helper" "the helper's own rules (helper not in the package)"; then
+  ensure_window || die "no window"
+  ct systemctl start vendor-agent.service
+  click_obj "$winct" "push button" '^Extrem$'
+  if waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
+    # Between the scan and the run the program comes to belong to a package: the helper,
+    # reading again as root, must refuse it.
+    printf '/opt\n/opt/vendor\n/opt/vendor/bin\n/opt/vendor/bin/vendor-agent\n' >"$merged/var/lib/dpkg/info/e2e-vendor.list"
+    a11y "$winct" 2>/dev/null | awk -F'\t' '$1 == "check box" && $3 ~ /checked/ && $2 !~ /^vendor-agent/ { split($4, b, " "); print int(b[1] + b[3] / 2), int(b[2] + b[4] / 2) }' |
+      while read -r x y; do as_user xdotool mousemove "$x" "$y" click 1; sleep 0.2; done
+    click_obj "$winct" "push button" '^Aufräumen$'
+    waitfor 20 polkit_dialog && answer_prompt
+    if waitfor 40 window_done "$winct"; then
+      shot done-refused
+      remember refused
+      [ "$(ct systemctl show -p ActiveState --value vendor-agent.service)" = active ] &&
+        pass "the refused unit still runs" || failc "the helper stopped a unit whose program is packaged"
+      if [ -n "$last_note" ] && [ "$last_note" != "${cancel_note:-}" ] && grep -q . <<<"$last_note"; then
+        pass "a refused step gives a remark of its own"
+      else
+        failc "a refused step reads '$last_note'"
+      fi
+      click_obj "$winct" "push button" '^Fertig$' || true
+    else
+      failc "refused step: the run did not finish"
+    fi
+  else
+    failc "refused step: no sheet"
+  fi
+  rm -f "$merged/var/lib/dpkg/info/e2e-vendor.list"
+fi
+
+step "started from a terminal with no polkit agent: no stopped process, the no-agent remark"
+# The desktop's window goes away when the other one becomes active.
+ct systemctl start e2e-terminal.service
+waitfor 20 test -s "$run/out/terminal-window.pid" || die "the terminal did not start the window"
+term_window=$(cat "$run/out/terminal-window.pid")
+desk_window=$winct
+winct=$term_window
+if waitfor 20 find_obj "$winct" "push button" '^Normal$'; then
+  shot terminal-window
+  ct bash -c "while [ ! -e /e2e/out/stop-sampler ]; do ps -o pid=,stat=,comm= -s \$(ps -o sid= -p $winct) 2>/dev/null; sleep 0.2; done" \
+    >"$run/out/terminal-states.txt" 2>/dev/null &
+  sampler=$!
+  if run_normal none; then
+    remember no-agent
+    shot done-no-agent
+  else
+    shot stuck-no-agent
+    echo "   no result within 40 s"
+    last_note=""
+  fi
+  touch "$run/out/stop-sampler"
+  wait "$sampler" 2>/dev/null || true
+  rm -f "$run/out/stop-sampler"
+  stopped=$(awk '$2 ~ /^T/ { print $3 "(" $1 ")" }' "$run/out/terminal-states.txt" | sort -u | paste -sd' ')
+  if [ -z "$stopped" ] && [ -n "$last_note" ]; then
+    pass "no process of the window was stopped (state T never seen)"
+  elif need "$has_userpath" "a window without terminal for pkexec (userpath not in the package; stopped: ${stopped:-none})"; then
+    failc "processes of the terminal's window were stopped: ${stopped:-none seen, but no result}"
+  fi
+  if [ -n "$last_note" ] && [ "$last_note" != "${cancel_note:-}" ]; then
+    pass "no agent gives a remark of its own"
+  elif need "$has_userpath" "a remark for a missing polkit agent (userpath not in the package)"; then
+    failc "no agent reads '$last_note'"
+  fi
+else
+  failc "the window started from the terminal did not show"
+fi
+ct systemctl stop e2e-terminal.service
+winct=$desk_window
+unique=$(printf '%s\n' "${remarks[@]}" | cut -d= -f2- | { grep . || true; } | sort -u | wc -l)
+echo "   remarks seen: ${#remarks[@]}, of them $unique different"
+
+step "a press on the window's background leaves it open and on screen"
+ensure_window || die "no window"
+eval "$(as_user xdotool getwindowgeometry --shell "$(visible_window "$winct")")"
+# Left of the title: nothing there but the background.
+bx=$((X + 40)) by=$((Y + 30))
+as_user xdotool mousemove "$bx" "$by" click 1
+sleep 1.5
+if window_alive && [ -n "$(visible_window "$winct")" ]; then
+  pass "a click on the background keeps the window"
+else
+  failc "a click on the background closed the window"
+  ensure_window || die "no window"
+  eval "$(as_user xdotool getwindowgeometry --shell "$(visible_window "$winct")")"
+  bx=$((X + 40)) by=$((Y + 30))
+fi
+as_user xdotool mousemove "$bx" "$by" mousedown 1 mousemove_relative --sync -- 40 -80 mouseup 1
+sleep 1.5
+if window_alive && w=$(visible_window "$winct") && [ -n "$w" ]; then
+  eval "$(as_user xdotool getwindowgeometry --shell "$w")"
+  [ "$Y" -ge 0 ] && [ "$X" -ge 0 ] && pass "a drag upwards keeps the window open and on screen (at $X,$Y)" ||
+    failc "the drag left the window partly off screen (at $X,$Y)"
+else
+  failc "a drag on the background closed the window"
+fi
+shot after-drag
 
 echo
 echo "test-systemd: ${#passed[@]} passed, ${#failed[@]} failed, ${#skipped[@]} skipped in $((SECONDS - t0)) s"
