@@ -85,12 +85,14 @@ class FakeServiceManager : public ServiceManager {
 public:
     QHash<int32_t, QString> jobMap;
     QHash<QString, QString> programMap;
+    QList<UnitFacts> units;
 
     mutable QStringList stopped;                       // "uid/label" of every stop request
     std::function<void(const QString& label)> onStop;  // what stopping does to the job
 
     QHash<int32_t, QString> jobs() const override { return jobMap; }
     QHash<QString, QString> programs() const override { return programMap; }
+    QList<UnitFacts> runningUnits() const override { return units; }
     void stopUserJob(uint32_t uid, const QString& label) const override {
         stopped << QString::number(uid) + QLatin1Char('/') + label;
         if (onStop) onStop(label);
@@ -188,19 +190,24 @@ private:
     }
 };
 
-// Answers every script with `result`; records the lines it was given.
+// Answers every script with `outcome`; records the lines it was given.
 // Runs on a pool thread: read `lines` only after the run has resumed.
 class FakePrivilegedRunner : public PrivilegedRunner {
 public:
-    bool result = true;
+    AdminOutcome outcome = AdminOutcome::done;
+    bool stepsRefused = false;
     mutable QStringList lines;
     mutable QList<QList<AdminStop>> batches;
 
-    bool run(const QString& scriptLine) const override {
+    AdminResult run(const QString& scriptLine) const override {
         lines << scriptLine;
+        AdminResult result;
+        result.outcome = outcome;
+        result.stepsRefused = stepsRefused;
+        result.status = outcome == AdminOutcome::done ? 0 : 1;
         return result;
     }
-    bool runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
+    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
         batches << stops;
         return run(scriptLine);
     }

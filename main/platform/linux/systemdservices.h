@@ -28,6 +28,21 @@ QHash<int32_t, QString> parseUserJobs(QStringView output);
 // unless it names an absolute path.
 std::optional<QString> execStartPath(QStringView value);
 
+// The command of an ExecStart value: its path and its argv[] split into words the way
+// systemd quotes them ("a b" and \" inside); absent unless the path is absolute.
+struct ExecCommand {
+    QString path;
+    QStringList arguments;
+};
+std::optional<ExecCommand> execStartCommand(QStringView value);
+
+// The properties `systemctl show` is asked for to describe running services.
+QString unitFactsProperties();
+
+// The running services of `systemctl show` output with a main process; the desktop's
+// application units of the user's manager ("app-…") are left out, they are applications.
+QList<UnitFacts> parseUnitFacts(QStringView output, bool user);
+
 // Id → program of the units that have a unit file and an ExecStart.
 QHash<QString, QString> parseUnitPrograms(QStringView output);
 
@@ -53,6 +68,9 @@ public:
 
     QHash<int32_t, QString> jobs() const override;
     QHash<QString, QString> programs() const override;
+
+    // `systemctl show` of the system's running services, then the user's.
+    QList<UnitFacts> runningUnits() const override;
 
     // `systemctl --user stop -- UNIT`; only our own user's manager can be addressed, so a
     // request for another uid is ignored.
