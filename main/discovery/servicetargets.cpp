@@ -105,11 +105,6 @@ bool insideAny(const QString& path, const QSet<QString>& bundles) {
     return false;
 }
 
-// The first hundred pids belong to the init process, the kernel's threads and what the
-// system starts at boot: never a vendor's background service, and ending one of them could
-// take the whole system down.
-constexpr int32_t kFirstOfferablePid = 101;
-
 // The executable of a row that may be offered, or absent when a filter holds it back.
 // Cheapest tests first; the origin verdict may read the disk, the uid test comes last.
 std::optional<QString> offerablePath(const ProcRow& row, const ScanState& state,
