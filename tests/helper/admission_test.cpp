@@ -47,8 +47,8 @@ TEST(Admission, AUnitIsStoppedOnlyWhenSystemdKnowsAThirdPartyService) {
          "kennt den Dienst nicht"},
         {"masked", "vendor.service", show("vendor.service", "masked", "/dev/null", nullptr),
          "kennt den Dienst nicht"},
-        {"generated without file", "vendor.service", show("vendor.service", "loaded", "", "/opt/v/d"),
-         "keine eigene Unit-Datei"},
+        {"generated without file", "vendor.service",
+         show("vendor.service", "loaded", "", "/opt/v/d"), "keine eigene Unit-Datei"},
         {"file of a package", "vendor.service",
          show("vendor.service", "loaded", "/etc/systemd/system/packaged.service", "/opt/v/d"),
          "Unit-Datei gehört zum System"},
@@ -60,8 +60,7 @@ TEST(Admission, AUnitIsStoppedOnlyWhenSystemdKnowsAThirdPartyService) {
         {"packaged program", "vendor.service",
          show("vendor.service", "loaded", vendor, "/usr/sbin/nft"), "Programm des Dienstes"},
         {"program not judged", "vendor.service",
-         show("vendor.service", "loaded", vendor, "/opt/vendor/unjudged"),
-         "Programm des Dienstes"},
+         show("vendor.service", "loaded", vendor, "/opt/vendor/unjudged"), "Programm des Dienstes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
