@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/privileged.h"
 #include "engine/timings.h"
 #include "memory/memory.h"
 
@@ -226,17 +227,12 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
                 co_await restartShell(context);
                 break;
             case Step::Case::privileged: {
-                const bool ok = co_await runPrivileged(context, item.step.services);
+                const AdminResult result = co_await runPrivileged(context, item.step.services);
                 if (!self) co_return;
-                if (!ok) {
-                    m_notes << (plan.rootServices.isEmpty()
-                                    ? QStringLiteral(
-                                          "Dateicache nicht geleert – Passwortabfrage abgebrochen.")
-                                    : QStringLiteral("Systemdienste und Dateicache übersprungen – "
-                                                     "Passwortabfrage abgebrochen."));
-                    // Root services that were never stopped did not come back either.
+                m_notes << privilegedRemarks(result, !plan.rootServices.isEmpty());
+                // Root services that were never stopped did not come back either.
+                if (!result.ran())
                     stopped.removeIf([](const ServiceTarget& s) { return s.isRoot; });
-                }
                 break;
             }
             case Step::Case::measure:

@@ -74,17 +74,17 @@ QCoro::Task<> restartShell(ExecutorContext context) {
     co_await context.platform.clock.sleep(timings::shellRestart);
 }
 
-QCoro::Task<bool> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
+QCoro::Task<AdminResult> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
     const QList<AdminStop> stops = privilegedStops(services, context.identities);
     const QString script = privilegedScript(stops, context.platform.admin);
     const PrivilegedRunner* runner = &context.platform.privileged;
     // The runner blocks while the password dialog is open, so it waits on a pool thread;
     // the future resumes this coroutine once, on the main thread, from every outcome.
-    QFuture<bool> done = QtConcurrent::run([runner, script, stops]() noexcept {
+    QFuture<AdminResult> done = QtConcurrent::run([runner, script, stops]() noexcept {
         try {
             return runner->runBatch(script, stops);
         } catch (...) {
-            return false;
+            return AdminResult{};
         }
     });
     // Nothing of the context is touched after the wait: the caller checks its owner.

@@ -253,7 +253,7 @@ TEST_F(CleanerModel, CancelledSheetKeepsTheScannedLists) {
 TEST_F(CleanerModel, QmlReadsOptionalsAsUndefinedUntilSet) {
     EXPECT_FALSE(cleaner->property("before").isValid());
     EXPECT_FALSE(cleaner->property("note").isValid());
-    fake.privileged.result = false;
+    fake.privileged.outcome = AdminOutcome::cancelled;
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
     const QVariant after = cleaner->property("after");

@@ -161,10 +161,10 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
 // and not at all once the Cleaner is gone.
 class HeldRunner : public PrivilegedRunner {
 public:
-    bool run(const QString&) const override {
+    AdminResult run(const QString&) const override {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_answer.has_value(); });
-        return *m_answer;
+        return {*m_answer ? AdminOutcome::done : AdminOutcome::cancelled, false, 0, {}};
     }
     void answer(bool value) {
         {

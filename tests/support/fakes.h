@@ -188,19 +188,24 @@ private:
     }
 };
 
-// Answers every script with `result`; records the lines it was given.
+// Answers every script with `outcome`; records the lines it was given.
 // Runs on a pool thread: read `lines` only after the run has resumed.
 class FakePrivilegedRunner : public PrivilegedRunner {
 public:
-    bool result = true;
+    AdminOutcome outcome = AdminOutcome::done;
+    bool stepsRefused = false;
     mutable QStringList lines;
     mutable QList<QList<AdminStop>> batches;
 
-    bool run(const QString& scriptLine) const override {
+    AdminResult run(const QString& scriptLine) const override {
         lines << scriptLine;
+        AdminResult result;
+        result.outcome = outcome;
+        result.stepsRefused = stepsRefused;
+        result.status = outcome == AdminOutcome::done ? 0 : 1;
         return result;
     }
-    bool runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
+    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
         batches << stops;
         return run(scriptLine);
     }

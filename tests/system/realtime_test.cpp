@@ -212,14 +212,15 @@ TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
     EXPECT_FALSE(cleaner.note().has_value()) << cleaner.note().value_or(QString()).toStdString();
 }
 
-TEST_F(RealTime, GentleRunWithoutRootOrAgentEndsWithTheCancelRemark) {
+TEST_F(RealTime, GentleRunWithoutRootOrAgentSaysNobodyCouldBeAsked) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                         "--", GENTLE_PROBE},
                        true);
     EXPECT_EQ(probe.readLine(40s),
               "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::Done)));
-    EXPECT_EQ(probe.readLine(1s), "note=Dateicache nicht geleert – Passwortabfrage abgebrochen.");
+    EXPECT_EQ(probe.readLine(1s),
+              "note=Dateicache nicht geleert – niemand konnte nach dem Passwort gefragt werden.");
     EXPECT_TRUE(exitedWith(probe.waitExit(5s), 0));
 }
 
