@@ -69,7 +69,7 @@ struct Agent {
                                                          testing::TestWatcher::Answer::accept);
         if (!watcher->claim()) return false;
         login = std::make_unique<linux_backend::XdgAutostart>(
-            QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/bin/true"),
+            QStringLiteral("org.brisolo.Brisolo"), QByteArray("/bin/true"),
             home.filePath(QStringLiteral("config")), QStringList{});
         settings = std::make_unique<QSettings>(home.filePath(QStringLiteral("s.ini")),
                                                QSettings::IniFormat);

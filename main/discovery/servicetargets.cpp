@@ -148,11 +148,6 @@ bool insideAny(const QString& path, const QSet<QString>& bundles) {
     return false;
 }
 
-// The first hundred pids belong to the init process, the kernel's threads and what the
-// system starts at boot: never a vendor's background service, and ending one of them could
-// take the whole system down.
-constexpr int32_t kFirstOfferablePid = 101;
-
 // What a row that may be offered runs and how the service manager knows it.
 struct Offer {
     QString path;  // what it runs: the executable, a unit's program or its script

@@ -60,6 +60,9 @@ QStringList privilegedRemarks(const AdminResult& result, bool withServices) {
         case AdminOutcome::batchRefused:
             remarks << skipped + QStringLiteral(" – vom Hilfsprogramm abgelehnt.");
             break;
+        case AdminOutcome::untrusted:
+            remarks << skipped + QStringLiteral(" – das Hilfsprogramm ist nicht vertrauenswürdig.");
+            break;
         case AdminOutcome::flushFailed:
             remarks << notFlushed + QStringLiteral(" – das Leeren ist fehlgeschlagen.");
             break;

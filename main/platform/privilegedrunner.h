@@ -23,6 +23,7 @@ enum class AdminOutcome {
     noAgent,        // nobody could be asked: no authentication agent (or no authority at all)
     notAuthorized,  // asked, but refused
     batchRefused,   // the helper refused the whole batch: nothing ran
+    untrusted,      // the helper could be changed by others than root: never started
     flushFailed,    // the steps ran, the flush did not succeed
     failed,         // anything else: the runner could not start or ended abnormally
 };

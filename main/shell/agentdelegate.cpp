@@ -1,11 +1,28 @@
 #include "shell/agentdelegate.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include "memory/formatbytes.h"
 #include "memory/memory.h"
 
 namespace brisolo {
+
+std::optional<QString> saveSettings(QSettings& settings) {
+    settings.sync();
+    const QString file = settings.fileName();
+    if (settings.status() != QSettings::NoError)
+        return QStringLiteral("Einstellungen nicht gespeichert: %1").arg(file);
+    // A full disk once left an empty file behind a sync that reported success.
+    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
+        return QStringLiteral("Einstellungen nicht gespeichert: %1 ist leer").arg(file);
+    const QSettings written(file, settings.format());
+    for (const QString& key : settings.allKeys()) {
+        if (written.value(key) != settings.value(key))
+            return QStringLiteral("Einstellungen nicht gespeichert: %1 ohne %2").arg(file, key);
+    }
+    return std::nullopt;
+}
 
 QList<StatusMenuEntry> AgentDelegate::menu(bool loginEnabled) {
     const StatusMenuEntry separator;
@@ -52,7 +69,8 @@ void AgentDelegate::applicationDidFinishLaunching() {
         setLoginItem(true);
         // Written whatever came of it, so a failed registration is not tried at every start.
         settings.setValue(kLoginConfiguredKey, true);
-        settings.sync();
+        if (const std::optional<QString> failure = saveSettings(settings))
+            qWarning().noquote() << QStringLiteral("Anmeldeobjekt fehlgeschlagen: ") + *failure;
     }
 }
 

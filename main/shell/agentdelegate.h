@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/kernelmemory.h"
 #include "platform/loginitem.h"
@@ -11,6 +12,10 @@
 #include "platform/windowlauncher.h"
 
 namespace brisolo {
+
+// Writes `settings` to disk and reads the file back: why they did not reach it (sync
+// failed, the file is empty or lacks a value just set), or nothing when they did.
+std::optional<QString> saveSettings(QSettings& settings);
 
 // The always-running part of Brisolo: the free-memory figure in the panel, refreshed every
 // 3 seconds, the window opened on a click, and the login item.

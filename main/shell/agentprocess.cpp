@@ -41,7 +41,7 @@ int runAgentProcess(int argc, char** argv) {
         processes.executablePath(processes.ownPid()).value_or(QByteArray());
     linux_backend::LinuxWindowLauncher launcher(executable, processes, control, apps);
     linux_backend::XdgAutostart login =
-        linux_backend::XdgAutostart::forEnvironment(kAppId, QString::fromLocal8Bit(executable));
+        linux_backend::XdgAutostart::forEnvironment(kAppId, executable);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
                        QStringLiteral("brisolo"));
     linux_backend::PanelStatusItem item(QDBusConnection::sessionBus(), kAppId);

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Dateicache nicht geleert – keine Berechtigung als Administrator."},
         AdminRow{"BatchRefused", true, true, AdminOutcome::batchRefused, false,
                  "Systemdienste und Dateicache übersprungen – vom Hilfsprogramm abgelehnt."},
+        AdminRow{"HelperUntrusted", true, true, AdminOutcome::untrusted, false,
+                 "Systemdienste und Dateicache übersprungen – das Hilfsprogramm ist nicht "
+                 "vertrauenswürdig."},
         AdminRow{"FlushFailedAfterTheServices", true, true, AdminOutcome::flushFailed, false,
                  "Dateicache nicht geleert – das Leeren ist fehlgeschlagen."},
         AdminRow{"StepRefused", true, true, AdminOutcome::done, true,

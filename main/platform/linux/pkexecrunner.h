@@ -8,11 +8,11 @@
 namespace brisolo::linux_backend {
 
 // Runs the batch with administrator rights through pkexec (one polkit prompt), or directly
-// when already root: as data through the installed helper where there is one, else as the
-// shell line through /bin/sh, as from a build tree.
+// when already root: as data through the helper, installed or in the build tree, once it has
+// passed its trust check; else as the shell line through /bin/sh.
 class PkexecRunner final : public PrivilegedRunner {
 public:
-    // Uses the helper installed beside the running program, if any.
+    // Uses the helper of the running program (helperFor), if any.
     PkexecRunner();
     // Uses `helper` for batches; an empty path means the shell line always.
     explicit PkexecRunner(std::string helper);
@@ -48,10 +48,15 @@ inline constexpr int kHelperBatchRefused = 2;
 // are pkexec's only when `throughPkexec`; 1 and 2 are the helper's only when `helper` ran.
 AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper);
 
-// The helper installed with the program at `executable`: PREFIX/BINDIR/brisolo gives
-// PREFIX/LIBEXECDIR/brisolo/brisolo-helper, when that is a regular file owned by root that
-// only root may change. Empty for a program run from its build tree.
-std::string installedHelperFor(const std::string& executable);
+// The helper for the program at `executable`: PREFIX/BINDIR/brisolo gives
+// PREFIX/LIBEXECDIR/brisolo/brisolo-helper, and a program run from its build tree the
+// helper built beside it; resolved, and only when it is an executable file. Whether it may
+// be trusted is asked when it is about to run (helperDistrust).
+std::string helperFor(const std::string& executable);
+
+// Why the helper at `helper` must not run as root, or empty when it may: it and every folder
+// above it up to "/" must be root's and writable by nobody else.
+std::string helperDistrust(const std::string& helper);
 
 // The helper's arguments for `stops` followed by the flush, one argument a step. Nothing is
 // filtered here: the helper checks every step itself.

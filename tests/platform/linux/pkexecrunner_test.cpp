@@ -130,8 +130,7 @@ struct InstallTree {
     std::string helper;
 };
 
-TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+TEST(InstalledHelper, IsFoundBesideTheProgram) {
     struct Case {
         const char* name;
         std::function<void(InstallTree&)> change;
@@ -147,7 +146,7 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
                  t.program = link;
              },
          .found = true},
-        {.name = "program in a build tree",
+        {.name = "program in another tree",
          .change =
              [](InstallTree& t) {
                  t.program = t.dir.write("build/main/shell/brisolo", "x").toStdString();
@@ -158,15 +157,6 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
          .found = false},
         {.name = "helper not executable",
          .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0644); },
-         .found = false},
-        {.name = "helper writable by its group",
-         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0775); },
-         .found = false},
-        {.name = "helper owned by nobody",
-         .change = [](InstallTree& t) { ASSERT_EQ(::chown(t.helper.c_str(), 65534, 0), 0); },
-         .found = false},
-        {.name = "helper folder writable by all",
-         .change = [](InstallTree& t) { ::chmod(t.helperDir().c_str(), 0777); },
          .found = false},
         {.name = "helper is a folder",
          .change =
@@ -180,17 +170,92 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
         SCOPED_TRACE(c.name);
         InstallTree tree;
         c.change(tree);
-        EXPECT_EQ(installedHelperFor(tree.program), c.found ? tree.helper : std::string());
+        EXPECT_EQ(helperFor(tree.program), c.found ? tree.helper : std::string());
+    }
+    // A program of the build tree, as the tests are, uses the helper built there.
+    EXPECT_EQ(helperFor("/proc/self/exe"), BRISOLO_HELPER);
+}
+
+TEST(InstalledHelper, IsTrustedOnlyWhenRootAloneMayChangeItAndEveryFolderAbove) {
+    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+    struct Case {
+        const char* name;
+        std::function<void(InstallTree&)> change;
+        const char* distrust;  // none: trusted
+    };
+    const auto above = [](InstallTree& t, const char* folder) {
+        return t.dir.filePath(folder).toStdString();
+    };
+    const Case cases[] = {
+        {.name = "installed", .change = [](InstallTree&) {}, .distrust = nullptr},
+        {.name = "helper writable by its group",
+         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0775); },
+         .distrust = "auch für andere beschreibbar"},
+        {.name = "helper owned by nobody",
+         .change = [](InstallTree& t) { ASSERT_EQ(::chown(t.helper.c_str(), 65534, 0), 0); },
+         .distrust = "gehört einem anderen Benutzer"},
+        {.name = "helper folder writable by all",
+         .change = [](InstallTree& t) { ::chmod(t.helperDir().c_str(), 0777); },
+         .distrust = "auch für andere beschreibbar"},
+        {.name = "libexec writable by all",
+         .change = [&](InstallTree& t) { ::chmod(above(t, "usr/libexec").c_str(), 0777); },
+         .distrust = "usr/libexec ist auch für andere beschreibbar"},
+        {.name = "prefix owned by nobody",
+         .change =
+             [&](InstallTree& t) { ASSERT_EQ(::chown(above(t, "usr").c_str(), 65534, 0), 0); },
+         .distrust = "usr gehört einem anderen Benutzer"},
+        {.name = "prefix writable by all but sticky, as /tmp",
+         .change = [&](InstallTree& t) { ::chmod(above(t, "usr").c_str(), 01777); },
+         .distrust = nullptr},
+        {.name = "sticky but another user's",
+         .change =
+             [&](InstallTree& t) {
+                 ::chmod(above(t, "usr").c_str(), 01777);
+                 ASSERT_EQ(::chown(above(t, "usr").c_str(), 65534, 0), 0);
+             },
+         .distrust = "usr gehört einem anderen Benutzer"},
+        {.name = "helper reached through a link",
+         .change =
+             [](InstallTree& t) {
+                 const std::string real = t.helper + ".real";
+                 ASSERT_EQ(::rename(t.helper.c_str(), real.c_str()), 0);
+                 ASSERT_EQ(::symlink(real.c_str(), t.helper.c_str()), 0);
+             },
+         .distrust = "keine gewöhnliche Datei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallTree tree;
+        c.change(tree);
+        const std::string why = helperDistrust(tree.helper);
+        if (!c.distrust)
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.distrust), std::string::npos) << why;
     }
 }
 
-TEST(PkexecRunner, RunFromTheBuildTreeItKeepsTheShellLine) {
-    EXPECT_EQ(PkexecRunner().helper(), "");
-    if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
-    const AdminResult failed = PkexecRunner().runBatch("exit 3", {});
-    EXPECT_EQ(failed.outcome, AdminOutcome::flushFailed);
-    EXPECT_EQ(failed.status, 3);
-    EXPECT_TRUE(PkexecRunner().runBatch("true", {}).ok());
+TEST(PkexecRunner, AnUntrustedHelperIsNeverRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+    InstallTree tree;
+    const std::string ran = tree.dir.filePath("ran").toStdString();
+    QFile helper(QString::fromStdString(tree.helper));
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    helper.write(QByteArray("#!/bin/sh\ntouch '") + ran.c_str() + "'\n");
+    helper.close();
+    const PkexecRunner runner(tree.helper);
+    EXPECT_TRUE(runner.runBatch("false", {}).ok());
+    ASSERT_EQ(::unlink(ran.c_str()), 0);
+
+    // A world-writable folder above it: refused just before the run, even though the
+    // runner was made while all was well.
+    ::chmod(tree.dir.filePath("usr/libexec").toLocal8Bit().constData(), 0777);
+    const AdminResult refused = runner.runBatch("true", {});
+    EXPECT_EQ(refused.outcome, AdminOutcome::untrusted);
+    EXPECT_TRUE(
+        refused.errors.contains(QStringLiteral("usr/libexec ist auch für andere beschreibbar")))
+        << refused.errors.toStdString();
+    EXPECT_NE(::access(ran.c_str(), F_OK), 0);
 }
 
 TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {

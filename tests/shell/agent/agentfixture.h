@@ -128,7 +128,7 @@ protected:
                     const KernelMemory* kernel = nullptr) {
         m_agentBus = bus ? *bus : connect(QStringLiteral("agent"));
         m_login = std::make_unique<linux_backend::XdgAutostart>(
-            QStringLiteral("org.brisolo.Brisolo"), m_standin, m_configHome,
+            QStringLiteral("org.brisolo.Brisolo"), m_standin.toLocal8Bit(), m_configHome,
             QStringList{m_home.filePath(QStringLiteral("xdg"))});
         m_settings = std::make_unique<QSettings>(m_settingsPath, QSettings::IniFormat);
         m_launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
