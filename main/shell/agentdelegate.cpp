@@ -55,7 +55,7 @@ QString AgentDelegate::widestTitle(uint64_t total) {
 void AgentDelegate::applicationDidFinishLaunching() {
     StatusItem& item = m_services.statusItem;
     item.setHandlers({
-        .activated = [this](int x) { openUI(x); },
+        .activated = [this](ScreenAnchor at) { openUI(at); },
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
@@ -77,7 +77,7 @@ void AgentDelegate::applicationDidFinishLaunching() {
 void AgentDelegate::triggered(int entry) {
     switch (entry) {
         case openWindowEntry:
-            openUI(m_services.statusItem.anchorX());
+            openUIAtItem();
             break;
         case loginEntry:
             toggleLogin();
@@ -90,14 +90,20 @@ void AgentDelegate::triggered(int entry) {
     }
 }
 
-void AgentDelegate::openUI(int x) {
+void AgentDelegate::openUI(ScreenAnchor at) {
     WindowLauncher& launcher = m_services.launcher;
     if (launcher.running()) {
         launcher.raise();
         return;
     }
     launcher.endOtherCopies();
-    launcher.launch({QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(x)});
+    QStringList arguments{QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(at.x)};
+    if (at.y) arguments << QStringLiteral("--y") << QString::number(*at.y);
+    launcher.launch(arguments);
+}
+
+void AgentDelegate::openUIAtItem() {
+    openUI(m_services.statusItem.anchor());
 }
 
 void AgentDelegate::toggleLogin() {

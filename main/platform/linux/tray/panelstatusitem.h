@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/tray/deferral.h"
 #include "platform/statusitem.h"
 
 class QMenu;
@@ -19,8 +20,10 @@ class StatusNotifierItem;
 class PanelStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
-    // `bus` may be disconnected: then only the XEmbed icon is offered.
-    PanelStatusItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    // `bus` may be disconnected: then only the XEmbed icon is offered. `defer` runs the
+    // item's pauses and the look for a host (real timers when empty).
+    PanelStatusItem(QDBusConnection bus, QString id, Deferral defer = {},
+                    QObject* parent = nullptr);
     ~PanelStatusItem() override;
 
     void setHandlers(StatusItemHandlers handlers) override;
@@ -29,7 +32,7 @@ public:
     void setTitle(const QString& title, const QString& widest, const QString& toolTip) override;
     // The last click on the item; before any, the XEmbed icon's middle or the pointer (which
     // is on the item's menu when an entry is chosen).
-    int anchorX() const override;
+    ScreenAnchor anchor() const override;
 
     // Which of the two is shown: for tests and for the log.
     bool usesStatusNotifier() const;
@@ -48,7 +51,7 @@ private:
     QList<StatusMenuEntry> m_entries;
     QString m_title, m_widest, m_toolTip;
     bool m_shown = false;
-    std::optional<int> m_lastClickX;
+    std::optional<ScreenAnchor> m_lastClick;
     std::unique_ptr<StatusNotifierItem> m_sni;
     std::unique_ptr<QSystemTrayIcon> m_tray;  // made on first need
     std::unique_ptr<QMenu> m_menu;            // likewise
