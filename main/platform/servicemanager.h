@@ -24,6 +24,22 @@ struct UnitFacts {
     bool operator==(const UnitFacts&) const = default;
 };
 
+// Where a unit stands after it was asked to stop.
+struct UnitState {
+    QString activeState;  // "inactive", "failed", "active", "deactivating", …
+    QString result;       // "success", "timeout", "signal", …
+
+    bool failed() const { return activeState == QLatin1String("failed"); }
+    // Still there: running, starting, or still on its way down.
+    bool running() const {
+        return activeState == QLatin1String("active") ||
+               activeState == QLatin1String("activating") ||
+               activeState == QLatin1String("deactivating") ||
+               activeState == QLatin1String("reloading");
+    }
+    bool operator==(const UnitState&) const = default;
+};
+
 // The platform's service manager; abstract so tests can stage jobs and job definitions.
 class ServiceManager {
 public:
@@ -40,8 +56,17 @@ public:
     virtual QList<UnitFacts> runningUnits() const { return {}; }
 
     // Asks user `uid`'s service manager to stop job `label` (already checked with
-    // isSafeLabel) and waits for the command to finish.
+    // isSafeLabel) and returns once the request is queued, not when the job has stopped: a
+    // job may take its manager's whole stop timeout.
     virtual void stopUserJob(uint32_t uid, const QString& label) const = 0;
+
+    // Where each of `labels` (checked with isSafeLabel) stands in the user's manager
+    // (`user`) or the system's; a label the manager does not answer for is left out.
+    virtual QHash<QString, UnitState> unitStates(const QStringList& labels, bool user) const {
+        (void)labels;
+        (void)user;
+        return {};
+    }
 };
 
 }  // namespace brisolo

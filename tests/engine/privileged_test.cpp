@@ -126,6 +126,7 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
                QStringLiteral("vendor.fine"));
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.fine"});
@@ -149,6 +150,7 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     addService(902, "/opt/vendor/rootloose", Kind::loose, {}, true, 70000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});

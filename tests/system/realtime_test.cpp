@@ -39,6 +39,18 @@ bool runUntilDone(const Cleaner& cleaner, std::chrono::milliseconds timeout = 30
     return true;
 }
 
+// Asks for the sheet and runs the event loop until its scan is in.
+bool openSheet(Cleaner& cleaner, std::chrono::milliseconds timeout = 30s) {
+    cleaner.prepareExtreme();
+    QElapsedTimer timer;
+    timer.start();
+    while (cleaner.stage() != Cleaner::Stage::Confirming) {
+        if (timer.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 // Leaves only `ours` selected in the sheet; true when each of them was offered.
 bool selectOnly(Cleaner& cleaner, const QSet<int32_t>& ours) {
     QSet<int32_t> offered;
@@ -101,7 +113,7 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
                          platform.services,   platform.origin, platform.control,   appControl,
                          platform.privileged, platform.admin,  platform.clock};
     Cleaner cleaner(withX);
-    cleaner.prepareExtreme();
+    ASSERT_TRUE(openSheet(cleaner));
     ASSERT_TRUE(selectOnly(cleaner, {polite.pid(), stubborn.pid()}));
 
     QElapsedTimer timer;
@@ -144,7 +156,7 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     real.useStagedApps = true;
     const Platform platform = real.platform();
     Cleaner cleaner(platform);
-    cleaner.prepareExtreme();
+    ASSERT_TRUE(openSheet(cleaner));
     ASSERT_TRUE(selectOnly(cleaner, {stubborn.pid(), watched}));
 
     cleaner.start(true);

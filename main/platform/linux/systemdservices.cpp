@@ -149,6 +149,17 @@ QList<UnitFacts> parseUnitFacts(QStringView output, bool user) {
     return units;
 }
 
+QHash<QString, UnitState> parseUnitStates(QStringView output) {
+    QHash<QString, UnitState> states;
+    for (const UnitProperties& block : parseShowBlocks(output)) {
+        const QString id = block.value(QStringLiteral("Id"));
+        const QString active = block.value(QStringLiteral("ActiveState"));
+        if (id.isEmpty() || active.isEmpty()) continue;
+        states.insert(id, {active, block.value(QStringLiteral("Result"))});
+    }
+    return states;
+}
+
 QHash<QString, QString> parseUnitPrograms(QStringView output) {
     QHash<QString, QString> programs;
     for (const UnitProperties& unit : parseShowBlocks(output)) {
@@ -220,8 +231,23 @@ QList<UnitFacts> SystemdServiceManager::runningUnits() const {
 
 void SystemdServiceManager::stopUserJob(uint32_t uid, const QString& label) const {
     if (uid != static_cast<uint32_t>(::getuid())) return;
-    m_tools.run(m_systemctl,
-                {QStringLiteral("--user"), QStringLiteral("stop"), QStringLiteral("--"), label});
+    // --no-block: the stop is queued and waited for by the caller's own clock, never for the
+    // unit's stop timeout.
+    m_tools.run(m_systemctl, {QStringLiteral("--user"), QStringLiteral("stop"),
+                              QStringLiteral("--no-block"), QStringLiteral("--"), label});
+}
+
+QHash<QString, UnitState> SystemdServiceManager::unitStates(const QStringList& labels,
+                                                            bool user) const {
+    if (labels.isEmpty() || !managerMayRun()) return {};
+    QStringList arguments{QStringLiteral("show"), QStringLiteral("-p"),
+                          QStringLiteral("Id,ActiveState,Result"), QStringLiteral("--")};
+    if (user) arguments.prepend(QStringLiteral("--user"));
+    QHash<QString, UnitState> states =
+        parseUnitStates(runTool(m_tools, m_systemctl, arguments + labels));
+    // Only what was asked for: a garbled answer names no other unit.
+    states.removeIf([&](const auto& it) { return !labels.contains(it.key()); });
+    return states;
 }
 
 }  // namespace brisolo::linux_backend

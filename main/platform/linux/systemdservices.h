@@ -43,6 +43,9 @@ QString unitFactsProperties();
 // application units of the user's manager ("app-…") are left out, they are applications.
 QList<UnitFacts> parseUnitFacts(QStringView output, bool user);
 
+// Id → state of the blocks of `systemctl show -p Id,ActiveState,Result` output.
+QHash<QString, UnitState> parseUnitStates(QStringView output);
+
 // Id → program of the units that have a unit file and an ExecStart.
 QHash<QString, QString> parseUnitPrograms(QStringView output);
 
@@ -72,9 +75,12 @@ public:
     // `systemctl show` of the system's running services, then the user's.
     QList<UnitFacts> runningUnits() const override;
 
-    // `systemctl --user stop -- UNIT`; only our own user's manager can be addressed, so a
-    // request for another uid is ignored.
+    // `systemctl --user stop --no-block -- UNIT`; only our own user's manager can be
+    // addressed, so a request for another uid is ignored.
     void stopUserJob(uint32_t uid, const QString& label) const override;
+
+    // `systemctl [--user] show -p Id,ActiveState,Result -- UNIT…`.
+    QHash<QString, UnitState> unitStates(const QStringList& labels, bool user) const override;
 
 private:
     bool managerMayRun() const;

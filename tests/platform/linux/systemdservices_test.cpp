@@ -228,7 +228,9 @@ TEST(SystemdServiceManager, RunsSystemctlWithoutAShell) {
     EXPECT_EQ(tools.calls[1].arguments, (QStringList{"show", "--type=service", "--all", "-p",
                                                      "Id,ExecStart,FragmentPath", "*"}));
     // "--" keeps a unit named like an option from being read as one.
-    EXPECT_EQ(tools.calls[2].arguments, (QStringList{"--user", "stop", "--", "-rf.service"}));
+    // --no-block: the request is queued, the caller's clock does the waiting.
+    EXPECT_EQ(tools.calls[2].arguments,
+              (QStringList{"--user", "stop", "--no-block", "--", "-rf.service"}));
 }
 
 TEST(SystemdServiceManager, SystemctlIsAskedOnlyWhileSystemdIsTheInitProcess) {
