@@ -92,10 +92,7 @@ cat >"$merged/etc/systemd/system/vendor-agent.service" <<'UNIT'
 Description=Vendor agent
 [Service]
 ExecStart=/opt/vendor/bin/vendor-agent 104
-[Install]
-WantedBy=multi-user.target
 UNIT
-ln -s /etc/systemd/system/vendor-agent.service "$merged/etc/systemd/system/multi-user.target.wants/vendor-agent.service"
 udir=$merged/etc/skel/.config/systemd/user
 install -d "$udir/default.target.wants"
 unit() {  # unit NAME MIB [EXTRA SERVICE LINES]
@@ -133,6 +130,7 @@ User=$user
 PAMName=login
 Environment=DISPLAY=:1 LANG=de_DE.UTF-8 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 ExecStart=/usr/bin/script -qfec /e2e/tests/terminal.sh /e2e/out/terminal.typescript
+TimeoutStopSec=3
 UNIT
 
 # The container has a network of its own (an X server there must not meet the host's on
@@ -202,6 +200,10 @@ ct systemctl start e2e-desktop.service
 for _ in $(seq 300); do [ -e "$run/out/session-ready" ] && break; sleep 0.1; done
 [ -e "$run/out/session-ready" ] || { cat "$run/out/session.log"; die "the desktop session did not come up"; }
 ct loginctl list-sessions --no-legend | sed 's/^/   session: /'
+# Started now, not at boot: in the container's own pid namespace a unit started at boot
+# gets a pid below 101, which no scan ever offers (on a real machine the kernel's threads
+# take those).
+ct systemctl start vendor-agent.service
 polkit_agent=$(ct cat "/run/user/$uid/polkit-agent.pid")
 agent=$(ct cat "/run/user/$uid/brisolo-agent.pid")
 # The Tk program, started the way a desktop launches an application: in a unit of its own.
@@ -243,8 +245,9 @@ answer_prompt() {  # types the password into polkit-gnome's dialog and confirms
   as_user xdotool key Return
 }
 window_done() { find_obj "$1" "push button" '^Fertig$' | grep -q .; }
-note_of() {  # the remark lines of a finished run: its labels but the legend's
-  a11y "$1" 2>/dev/null | awk -F'\t' '$1 == "label" && $3 ~ /showing/ && $2 !~ /^(Apps|System|Komprimiert|Cache) / { print $2 }' || true
+note_of() {  # the remark lines of a finished run: its labels but the legend's and the cards'
+  a11y "$1" 2>/dev/null | awk -F'\t' '$1 == "label" && $3 ~ /showing/ && $2 !~ /^(Apps|System|Komprimiert|Cache) / &&
+    $2 !~ / (freigegeben|jetzt frei)$/ && $2 !~ /^Es war nichts/ { print $2 }' || true
 }
 # Pids are the container's: every look at a process goes through ct.
 window_pid() { ct ps -o pid= --ppid "$agent" | head -n1 | tr -d ' '; }
@@ -258,7 +261,13 @@ has_userpath=0
 [ "$actions" -ge 2 ] && has_userpath=1
 has_helper=0
 ct /usr/libexec/brisolo/brisolo-helper unit=e2e-unknown.service 2>&1 | grep -qi 'abgelehnt' && has_helper=1
-echo "   polkit actions of the package: $actions; helper refuses unknown units: $has_helper"
+module=$(ct dpkg -L brisolo | grep '/brisolo-window\.so$' | head -n1)
+has_noblock=0
+# Qt keeps string literals as UTF-16.
+ct grep -qaP -- '-\x00-\x00n\x00o\x00-\x00b\x00l\x00o\x00c\x00k|--no-block' "$module" && has_noblock=1
+has_xres=0
+ct ldd "$module" /usr/bin/brisolo | grep -Eq 'libxcb-res|libXRes' && has_xres=1
+echo "   the package: $actions polkit actions; helper refuses unknown units: $has_helper; stops with --no-block: $has_noblock; X-Resource: $has_xres"
 need() {  # need FLAG WHAT: true when present, else a skip naming what is missing
   [ "$1" = 1 ] && return 0
   skip "$2"
@@ -302,8 +311,11 @@ if waitfor 20 polkit_dialog; then
     auth=$(ct journalctl -q --since "$journal_mark" -u polkit.service | grep -o 'ONE-SHOT authorization for action [a-zA-Z.]*' | sort | uniq -c)
     echo "   polkit: ${auth:-nothing logged}"
     echo "   cached pages of a 256 MB file: $((cached_before >> 20)) MB before, $((cached_after >> 20)) MB after"
-    if [ "$(grep -c . <<<"$auth")" = 1 ] && grep -q ' 1 ONE-SHOT.*org\.brisolo\.' <<<"$auth"; then
-      pass "one prompt under Brisolo's action"
+    # With an action of its own for the cache alone, "Normal" asks under that one.
+    normal_action='org\.brisolo\.'
+    [ "$actions" -ge 2 ] && normal_action='org\.brisolo\.Brisolo\.cache$'
+    if [ "$(grep -c . <<<"$auth")" = 1 ] && grep -Eq " 1 ONE-SHOT.* $normal_action" <<<"$auth"; then
+      pass "one prompt under Brisolo's action for the cache"
     else
       failc "Normal: expected one authorisation under an org.brisolo action, got: $auth"
     fi
@@ -320,11 +332,12 @@ else
 fi
 
 window_alive() { ct kill -0 "$winct" 2>/dev/null; }
+window_gone() { ! window_alive; }
 ensure_window() { window_alive && find_obj "$winct" "push button" '^Normal$' | grep -q . || open_window; }
 
 step "Extrem: the sheet offers the third-party services and the Tk app, no packaged unit"
 ensure_window || die "no window for Extrem"
-ct ps -eo pid,user,rss,args --sort=-rss | grep -E 'vendor|tknote' | grep -v grep | sed 's/^/   running: /'
+ct ps -eo pid,user,rss,unit,args --sort=-rss | grep -E 'vendor|tknote|session\.sh' | grep -v grep | sed 's/^/   running: /'
 click_obj "$winct" "push button" '^Extrem$'
 if ! waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
   shot no-sheet
@@ -351,6 +364,13 @@ packaged=$(grep -iE 'dbus|cron|systemd|polkit|brisolo|xfce|openbox|xvfb|at-spi|j
 
 step "Extrem: vendor-keep unticked, the run stops the rest through the service manager"
 click_obj "$winct" "check box" '^vendor-keep' || failc "no row for vendor-keep to untick"
+# Whatever else the sheet offers is left alone (and shown), so the run ends only ours.
+grep -vE '^(vendor-|Notizen)' <<<"$rows" | while IFS= read -r other; do
+  [ -n "$other" ] || continue
+  echo "   also offered, unticked: $other"
+  click_obj "$winct" "check box" "^${other%%,*}," || true
+  sleep 0.2
+done
 sleep 0.3
 keep_row=$(a11y "$winct" 2>/dev/null | awk -F'\t' '$1 == "check box" && $2 ~ /^vendor-keep/' || true)
 grep -q 'checked' <<<"$(cut -f3 <<<"$keep_row")" && failc "vendor-keep is still ticked: $keep_row"
@@ -381,8 +401,15 @@ kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
 rm -f "$run/out/stop-sampler"
 shot done-extrem
+auth=$(ct journalctl -q --since "$journal_mark" -u polkit.service | grep -o 'ONE-SHOT authorization for action [a-zA-Z.]*' | sort | uniq -c)
+echo "   polkit: ${auth:-nothing logged}"
+if [ "$prompts" = 1 ] && [ "$(grep -c . <<<"$auth")" = 1 ] && grep -q ' 1 ONE-SHOT.*org\.brisolo\.Brisolo\.clean$' <<<"$auth"; then
+  pass "one prompt, under the action for services and the cache"
+else
+  failc "Extrem: $prompts prompt(s), authorisations: ${auth:-none}"
+fi
 if window_done "$winct"; then
-  pass "the Extrem run finished ($prompts prompt(s))"
+  pass "the Extrem run finished"
 else
   failc "the Extrem run did not finish within 90 s"
 fi
@@ -401,7 +428,7 @@ esac
 if [ "$(unit_state vendor-stubborn.service)" != "inactive success" ]; then
   if grep -q vendor-stubborn <<<"$note"; then
     pass "the remarks name vendor-stubborn, which did not end cleanly"
-  elif need "$has_userpath" "a remark for a unit that ended failed (userpath not in the package)"; then
+  elif need "$has_noblock" "a remark for a unit that ended failed (the non-blocking stop is not in the package)"; then
     failc "vendor-stubborn ended $(unit_state vendor-stubborn.service) and no remark names it"
   fi
 fi
@@ -421,7 +448,7 @@ distinct=$(cut -d' ' -f3- "$run/out/watch.txt" | uniq | wc -l)
 echo "   main thread: longest stretch in read/wait $blocked s over $(wc -l <"$run/out/syscalls.txt") samples; slowest answer to the screen reader $slowest s; $distinct different progress/time texts"
 if awk -v b="$blocked" -v l="$slowest" 'BEGIN { exit !(b <= 1.0 && l <= 1.0) }' && [ "$distinct" -ge 5 ]; then
   pass "the window kept answering and its progress kept moving while the units stopped"
-elif need "$has_userpath" "a window that never blocks while a unit stops (userpath not in the package)"; then
+elif need "$has_noblock" "a window that never blocks while a unit stops (no --no-block stop in the package)"; then
   failc "the main thread blocked ($blocked s in read/wait, $slowest s for an answer, $distinct texts)"
 fi
 
@@ -429,7 +456,7 @@ first=$(grep -v '^started' "$run/out/tknote.log" | head -n1 | cut -d' ' -f1)
 echo "   Tk app: ${first:-nothing} first ($(grep -v '^started' "$run/out/tknote.log" | cut -d' ' -f1 | paste -sd' '))"
 if [ "$first" = WM_DELETE_WINDOW ]; then
   pass "the Tk app got its close request before any signal"
-elif need "$has_userpath" "a close request for a Tk app (X-Resource; userpath not in the package)"; then
+elif need "$has_xres" "a close request for a Tk app (the package does not use X-Resource)"; then
   failc "the Tk app got ${first:-nothing} first, no close request"
 fi
 click_obj "$winct" "push button" '^Fertig$' || true
@@ -497,12 +524,17 @@ if need "$has_userpath" "a refused step needs the root service in the sheet (use
   ensure_window || die "no window"
   ct systemctl start vendor-agent.service
   click_obj "$winct" "push button" '^Extrem$'
-  if waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
+  if ! waitfor 30 find_obj "$winct" "check box" '^vendor-agent'; then
+    failc "refused step: vendor-agent is not in the sheet"
+    click_obj "$winct" "push button" '^Abbrechen$' || true
+  elif waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
     # Between the scan and the run the program comes to belong to a package: the helper,
     # reading again as root, must refuse it.
     printf '/opt\n/opt/vendor\n/opt/vendor/bin\n/opt/vendor/bin/vendor-agent\n' >"$merged/var/lib/dpkg/info/e2e-vendor.list"
-    a11y "$winct" 2>/dev/null | awk -F'\t' '$1 == "check box" && $3 ~ /checked/ && $2 !~ /^vendor-agent/ { split($4, b, " "); print int(b[1] + b[3] / 2), int(b[2] + b[4] / 2) }' |
-      while read -r x y; do as_user xdotool mousemove "$x" "$y" click 1; sleep 0.2; done
+    click_obj "$winct" "push button" '^Keine$'
+    sleep 0.3
+    click_obj "$winct" "check box" '^vendor-agent'
+    sleep 0.3
     click_obj "$winct" "push button" '^Aufräumen$'
     waitfor 20 polkit_dialog && answer_prompt
     if waitfor 40 window_done "$winct"; then
@@ -526,7 +558,11 @@ if need "$has_userpath" "a refused step needs the root service in the sheet (use
 fi
 
 step "started from a terminal with no polkit agent: no stopped process, the no-agent remark"
-# The desktop's window goes away when the other one becomes active.
+# One window per user: the desktop's is closed first, or the new one would hand over to it.
+if window_alive; then
+  click_obj "$winct" "push button" '^Schließen$' || true
+  waitfor 10 window_gone || failc "the window did not close from its close button"
+fi
 ct systemctl start e2e-terminal.service
 waitfor 20 test -s "$run/out/terminal-window.pid" || die "the terminal did not start the window"
 term_window=$(cat "$run/out/terminal-window.pid")
@@ -566,6 +602,11 @@ ct systemctl stop e2e-terminal.service
 winct=$desk_window
 unique=$(printf '%s\n' "${remarks[@]}" | cut -d= -f2- | { grep . || true; } | sort -u | wc -l)
 echo "   remarks seen: ${#remarks[@]}, of them $unique different"
+if [ "${#remarks[@]}" -ge 2 ] && [ "$unique" -eq "${#remarks[@]}" ]; then
+  pass "each failure read its own remark (${#remarks[@]} cases)"
+else
+  failc "failures shared a remark: $(printf '[%s] ' "${remarks[@]}")"
+fi
 
 step "a press on the window's background leaves it open and on screen"
 ensure_window || die "no window"
