@@ -18,7 +18,7 @@ packages=(
   # the polkit agent of the session
   policykit-1-gnome
   # driving and reading the window; a Tk program; gdbus
-  xdotool x11-utils imagemagick tesseract-ocr python3-tk libglib2.0-bin procps
+  xdotool x11-utils imagemagick python3-tk libglib2.0-bin procps
   # the accessibility bus and its Python client: the window's texts as a screen reader reads them
   at-spi2-core python3-pyatspi
   # packaged services that must never be offered, besides dbus and systemd's own
