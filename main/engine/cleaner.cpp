@@ -147,6 +147,9 @@ QFuture<ScanInput> readScanInput(const Platform& platform) {
         ScanInput input;
         input.rows = Memory::processTable(platform.tools);
         input.facts = readServiceFacts(platform);
+        // The first verdict builds the package index (tens of milliseconds of reading):
+        // here, not on the window's thread.
+        platform.origin.verdict(QStringLiteral("/"));
         return input;
     });
 }
