@@ -112,9 +112,9 @@ void AgentDelegate::toggleLogin() {
 
 void AgentDelegate::refreshTitle() {
     const MemSnapshot now = Memory::snapshot(m_services.kernel);
-    m_services.statusItem.setTitle(title(now.free()), widestTitle(now.total),
-                                   QStringLiteral("%1 frei von %2")
-                                       .arg(formatBytes(now.free(), 1), formatBytes(now.total, 1)));
+    m_services.statusItem.setTitle(
+        title(now.free()), widestTitle(now.total),
+        QStringLiteral("%1 frei von %2").arg(formatBytes(now.free(), 1), formatTotal(now.total)));
 }
 
 void AgentDelegate::setLoginItem(bool enabled) {

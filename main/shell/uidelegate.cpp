@@ -65,7 +65,11 @@ void UIDelegate::applicationDidFinishLaunching() {
     keepOutOfTaskbar(*m_window);
     // A click on the empty desktop may leave the focus where it was but makes the desktop
     // (or nothing) the active window.
-    m_activeWatcher = std::make_unique<ActiveWindowWatcher>([this] { m_activeCheck.start(); });
+    m_activeWatcher = std::make_unique<ActiveWindowWatcher>([this] {
+        // Ours now counts at once, however soon another one follows.
+        if (isOwnWindow(m_activeWatcher->activeWindow())) m_wasActive = true;
+        m_activeCheck.start();
+    });
     if (!m_activeWatcher->available()) m_activeWatcher.reset();
     placeWindow();
     m_window->show();

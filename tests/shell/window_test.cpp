@@ -280,6 +280,37 @@ TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }
 
+// Plasma's default: a panel at the bottom, clicked at (1064, 778) on a 1280x800 screen.
+TEST(WindowAtABottomPanel, OpensAboveItNearTheClick) {
+    PrivateXServer x;
+    if (!x.start("1280x800x24") || !x.startOpenbox()) GTEST_SKIP() << "no Xvfb or openbox";
+    ChildProcess panel({PANEL_HELPER, "44", "bottom"}, true);
+    ASSERT_TRUE(panel.readLine(10s));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
+    ChildProcess app({BRISOLO, "--ui", "--x", "1064", "--y", "778"});
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({"search", "--onlyvisible", "--pid", QString::number(app.pid())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10s));
+    QRect r;
+    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    for (const QString& line : shell.split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X=")) r.moveLeft(value.toInt());
+        if (line.startsWith("Y=")) r.moveTop(value.toInt());
+        if (line.startsWith("WIDTH=")) r.setWidth(value.toInt());
+        if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
+    }
+    // Its bottom edge 6 above the panel's top edge (756), centred on the click.
+    EXPECT_EQ(r, QRect(864, 756 - 6 - 520, 400, 520));
+}
+
 }  // namespace
 }  // namespace brisolo::testing
 

@@ -2,10 +2,12 @@
 
 #include "../../engine/qtprinters.h"
 #include "agentfixture.h"
+#include "memory/formatbytes.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/tray/chipicon.h"
 #include "platform/linux/tray/dbustypes.h"
 #include "platform/linux/tray/statusnotifieritem.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::testing {
 namespace {
@@ -44,7 +46,7 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
 
     const auto toolTip = demarshal<SniToolTip>(property(QStringLiteral("ToolTip")));
     EXPECT_EQ(toolTip.title, QStringLiteral("Brisolo"));
-    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16,0 GB"));
+    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16 GB"));
 
     const auto pixmaps = demarshal<SniPixmaps>(property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), linux_backend::kChipSizes.size());
@@ -108,6 +110,16 @@ TEST_F(AgentOnBus, LabelFollowsAChangedReadingAtTheNextRefreshAndOnlyThen) {
     (void)property(QStringLiteral("XAyatanaLabel"));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.received.size(), 2);
+
+    // A total the kernel gives short of the installed size (23,5 GiB) is written as the
+    // window writes it.
+    m_kernel.physical = 47 * kGiB / 2;
+    setFree(5 * kGiB);
+    m_ticker.tick();
+    ASSERT_TRUE(pump([&] { return recorder.count(QStringLiteral("NewToolTip")) == 2; }));
+    const auto toolTip = qdbus_cast<linux_backend::SniToolTip>(property(QStringLiteral("ToolTip")));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von ") + formatTotal(47 * kGiB / 2));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von 24 GB"));
 }
 
 TEST_F(AgentOnBus, MenuLayoutHoldsTheThreeEntriesAndTheCheckStateOfTheLoginItem) {
@@ -452,6 +464,44 @@ TEST_F(AgentOnBus, AWindowLeftWithoutABusNameIsEndedOnlyInItsOwnSession) {
     for (const auto* survivor : {&otherBus, &sameLoginOtherBus, &noBusOtherLogin, &nothingKnown})
         EXPECT_TRUE((*survivor)->alive());
     EXPECT_GT(m_launcher->child(), 0);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Without a click position (the menu's entry, or a host that sends (0, 0)), the window
+// opens where the pointer is, asked of the X server; an XEmbed icon that no tray took has
+// no place to give.
+TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
+    // A display of its own with a window manager, where xdotool can move the pointer.
+    PrivateXServer x;
+    if (::access("/usr/bin/xdotool", X_OK) != 0 || !x.start() || !x.startOpenbox())
+        GTEST_SKIP() << "no Xvfb, openbox or xdotool";
+    const QByteArray display = qgetenv("DISPLAY");
+    ::setenv("DISPLAY", x.display().constData(), 1);
+    ChildProcess move({"/usr/bin/xdotool", "mousemove", "333", "444"});
+    ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
+    startAgent();  // no watcher: the XEmbed icon, and no tray to take it
+    ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
+    const QStringList atPointer = {QStringLiteral("--ui"), QStringLiteral("--x"),
+                                   QStringLiteral("333"),  QStringLiteral("--y"),
+                                   QStringLiteral("444"),  QStringLiteral("stdout=/dev/null")};
+
+    const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
+    ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    endChild();
+
+    callItem(QStringLiteral("Activate"), {0, 0});
+    ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    ::setenv("DISPLAY", display.constData(), 1);
 }
 
 }  // namespace

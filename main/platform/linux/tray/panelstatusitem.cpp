@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/nohosthint.h"
 #include "platform/linux/tray/pointer.h"
 #include "platform/linux/tray/statusnotifieritem.h"
 
@@ -15,9 +16,13 @@ namespace brisolo::linux_backend {
 
 PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer, QObject* parent)
     : QObject(parent) {
+    if (!defer) defer = timerDeferral(this);
+    m_hint = std::make_unique<NoHostHint>(
+        bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         m_sni->onRegisteredChanged([this](bool registered) {
+            if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
         });
         m_sni->onActivate([this](int x, int y) {
@@ -77,6 +82,7 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
     if (m_tray) m_tray->setToolTip(toolTip);
     if (m_shown) return;
     m_shown = true;
+    m_hint->start();
     updateIcons();
     // Until a watcher has answered, nothing is shown; without a bus the XEmbed icon at once.
     if (!m_sni || !m_sni->start())
@@ -87,7 +93,8 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
 
 ScreenAnchor PanelStatusItem::anchor() const {
     if (m_lastClick) return *m_lastClick;
-    if (usesTrayIcon()) {
+    // An icon that no tray has taken has no place on the screen.
+    if (usesTrayIcon() && !m_tray->geometry().isEmpty()) {
         const QPoint centre = m_tray->geometry().center();
         return {centre.x(), centre.y()};
     }
@@ -101,6 +108,10 @@ bool PanelStatusItem::usesStatusNotifier() const {
 
 bool PanelStatusItem::usesTrayIcon() const {
     return m_tray && m_tray->isVisible();
+}
+
+bool PanelStatusItem::shownByAHost() const {
+    return usesStatusNotifier() || (usesTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 bool PanelStatusItem::eventFilter(QObject* watched, QEvent* event) {

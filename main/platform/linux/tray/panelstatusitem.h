@@ -13,6 +13,7 @@ class QSystemTrayIcon;
 
 namespace brisolo::linux_backend {
 
+class NoHostHint;
 class StatusNotifierItem;
 
 // The status item on a Linux panel: a StatusNotifierItem while a watcher takes it, Qt's
@@ -37,6 +38,8 @@ public:
     // Which of the two is shown: for tests and for the log.
     bool usesStatusNotifier() const;
     bool usesTrayIcon() const;
+    // A host draws the item: a watcher took it, or an XEmbed tray is there for the icon.
+    bool shownByAHost() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<StatusNotifierItem> m_sni;
     std::unique_ptr<QSystemTrayIcon> m_tray;  // made on first need
     std::unique_ptr<QMenu> m_menu;            // likewise
+    std::unique_ptr<NoHostHint> m_hint;
 };
 
 }  // namespace brisolo::linux_backend
