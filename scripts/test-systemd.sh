@@ -86,7 +86,7 @@ cp "$deb" "$run/brisolo.deb"
 cc -O2 -o "$run/holder" tests/systemd/holder.c
 install -d "$merged/opt/vendor/bin" "$merged/opt/vendor/share"
 for n in vendor-agent vendor-sync vendor-keep vendor-stubborn; do install -m 755 "$run/holder" "$merged/opt/vendor/bin/$n"; done
-install -m 755 tests/systemd/tknote.py "$merged/opt/vendor/share/tknote.py"
+install -m 755 tests/systemd/tknote.py tests/systemd/vendor-worker.py "$merged/opt/vendor/share/"
 cat >"$merged/etc/systemd/system/vendor-agent.service" <<'UNIT'
 [Unit]
 Description=Vendor agent
@@ -101,6 +101,8 @@ unit() {  # unit NAME MIB [EXTRA SERVICE LINES]
   ln -s "../$1.service" "$udir/default.target.wants/$1.service"
 }
 unit vendor-sync 60 'Restart=always'
+# A Python worker: its program is the packaged interpreter, its unit and script are not.
+unit vendor-worker 20 "$(printf 'ExecStart=\nExecStart=/usr/bin/python3 /opt/vendor/share/vendor-worker.py 20')"
 unit vendor-keep 40
 # Ignores SIGTERM: stopping it waits its TimeoutStopSec, then systemd kills it.
 unit vendor-stubborn 30 "$(printf 'ExecStart=\nExecStart=/opt/vendor/bin/vendor-stubborn 30 --ignore-term\nTimeoutStopSec=6')"
@@ -340,7 +342,8 @@ ensure_window() { window_alive && find_obj "$winct" "push button" '^Normal$' | g
 
 step "Extrem: the sheet offers the third-party services and the Tk app, no packaged unit"
 ensure_window || die "no window for Extrem"
-ct ps -eo pid,user,rss,unit,args --sort=-rss | grep -E 'vendor|tknote|session\.sh' | grep -v grep | sed 's/^/   running: /'
+running=$(ct ps -eo pid,user,rss,unit,args --sort=-rss)
+grep -E 'vendor|tknote|session\.sh' <<<"$running" | sed 's/^/   running: /'
 click_obj "$winct" "push button" '^Extrem$'
 if ! waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
   shot no-sheet
@@ -353,8 +356,8 @@ rows=$(awk -F'\t' '$1 == "check box" { print $2 }' "$run/out/sheet.txt")
 sed 's/^/   row: /' <<<"$rows"
 offered() { grep -q -- "$1" <<<"$rows"; }
 missing=()
-for n in vendor-sync vendor-keep vendor-stubborn Notizen; do offered "$n" || missing+=("$n"); done
-[ ${#missing[@]} -eq 0 ] && pass "the user services and the Tk app are offered" ||
+for n in vendor-sync vendor-keep vendor-stubborn vendor-worker Notizen; do offered "$n" || missing+=("$n"); done
+[ ${#missing[@]} -eq 0 ] && pass "the user services (one run by python3) and the Tk app are offered" ||
   failc "not offered: ${missing[*]}"
 if offered vendor-agent; then
   pass "the root service vendor-agent (a system unit) is offered to the normal user"
@@ -418,10 +421,12 @@ else
 fi
 note=$(note_of "$winct")
 sed 's/^/   remark: /' <<<"$note"
-for u in vendor-sync vendor-keep vendor-stubborn; do echo "   $u: $(unit_state "$u.service")"; done
+for u in vendor-sync vendor-keep vendor-stubborn vendor-worker; do echo "   $u: $(unit_state "$u.service")"; done
 [ "$(unit_state vendor-sync.service)" = "inactive success" ] &&
   pass "vendor-sync (Restart=always) stopped by the user manager: inactive, Result=success" ||
   failc "vendor-sync is $(unit_state vendor-sync.service)"
+[ "$(unit_state vendor-worker.service)" = "inactive success" ] && pass "the Python worker stopped: inactive, Result=success" ||
+  failc "vendor-worker is $(unit_state vendor-worker.service)"
 [ "$(unit_state vendor-keep.service)" = "active success" ] && pass "the unticked vendor-keep still runs" ||
   failc "vendor-keep is $(unit_state vendor-keep.service)"
 case $(unit_state vendor-stubborn.service) in
