@@ -129,6 +129,25 @@ TEST_F(CleanerModel, PrepareExtremeScansOneTableAndAsksForConfirmation) {
     EXPECT_TRUE(cleaner->targets()[0].selected);
 }
 
+TEST_F(CleanerModel, TheScanRunsAwayFromTheCallerAndADoubleClickScansOnce) {
+    cleaner->prepareExtreme();
+    cleaner->prepareExtreme();
+    EXPECT_TRUE(cleaner->preparing());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);  // the tools are still out
+    settle();
+    EXPECT_FALSE(cleaner->preparing());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Confirming);
+    EXPECT_EQ(psRuns(), 1);
+}
+
+TEST_F(CleanerModel, AScanOvertakenByARunOpensNoSheet) {
+    cleaner->prepareExtreme();
+    cleaner->start(false);  // "Normal" clicked while the scan was out
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Done);
+    EXPECT_TRUE(cleaner->targets().isEmpty());
+}
+
 TEST_F(CleanerModel, HasSelection) {
     EXPECT_FALSE(cleaner->hasSelection());  // both lists empty
     cleaner->prepareExtreme();

@@ -270,6 +270,8 @@ TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
     // The line would fail; the helper's answer is its flush's status.
     EXPECT_TRUE(runner.runBatch("exit 3", {AdminStop{{}, *identity}}).ok());
     EXPECT_TRUE(service.waitUntilZombie(5s));
+    // Without stops the helper is started for the cache alone, and flushes it.
+    EXPECT_TRUE(runner.runBatch("exit 3", {}).ok());
     EXPECT_EQ(helperArguments({AdminStop{"vendor.service", {}}, AdminStop{{}, {812, 77, 0}}}),
               (std::vector<std::string>{"unit=vendor.service", "process=812:77:0", "flush"}));
 }
