@@ -99,7 +99,7 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
     Platform platform = real.platform();
     const Platform withX{platform.kernel,     platform.tools,  platform.processes, platform.apps,
                          platform.services,   platform.origin, platform.control,   appControl,
-                         platform.privileged, platform.admin,  platform.clock};
+                         platform.privileged, platform.clock};
     Cleaner cleaner(withX);
     cleaner.prepareExtreme();
     ASSERT_TRUE(selectOnly(cleaner, {polite.pid(), stubborn.pid()}));
