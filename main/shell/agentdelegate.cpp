@@ -59,6 +59,12 @@ void AgentDelegate::applicationDidFinishLaunching() {
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
+        // The session the agent belonged to is over; the next one starts it afresh.
+        .sessionEnded =
+            [this] {
+                qInfo().noquote() << QStringLiteral("Sitzungsbus verloren: Brisolo endet.");
+                if (m_services.quit) m_services.quit();
+            },
     });
     item.setMenu(menu(loginItemEnabled()));
     refreshTitle();

@@ -13,6 +13,7 @@ using linux_backend::MenuItemProperties;
 using linux_backend::MenuLayoutItem;
 using linux_backend::SniPixmaps;
 using linux_backend::SniToolTip;
+using namespace std::chrono_literals;
 
 template <typename T>
 T demarshal(const QVariant& value) {
@@ -357,6 +358,38 @@ TEST_F(AgentOnBus, WithoutASessionBusTheAgentKeepsRunningOnQtsTrayIcon) {
     m_ticker.tick();
     m_agent->openUI(100);
     EXPECT_TRUE(pump([&] { return launches().size() == 1; }));
+}
+
+TEST_F(AgentOnBus, WhenItsSessionBusGoesAwayTheAgentEnds) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(m_quits, 0);
+    m_bus.stop();  // the private dbus-daemon, by its pid
+    EXPECT_TRUE(pump([&] { return m_quits == 1; }));
+}
+
+// The program itself: its session is over, so it ends with status 0 and says why.
+TEST(AgentProgram, EndsWithStatusZeroWhenItsSessionBusGoesAway) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QTemporaryDir home;
+    const std::string config = home.filePath(QStringLiteral("config")).toStdString();
+    ChildProcess agent({"/usr/bin/env", "-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen",
+                        "DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString(),
+                        "HOME=" + home.path().toStdString(), "XDG_CONFIG_HOME=" + config, "/bin/sh",
+                        "-c", "exec \"$0\" 2>&1", BRISOLO_BINARY},
+                       true);
+    ASSERT_TRUE(agent.started());
+    // Up once it has written its login item.
+    const QString entry =
+        home.filePath(QStringLiteral("config/autostart/org.brisolo.Brisolo.desktop"));
+    ASSERT_TRUE(pump([&] { return QFile::exists(entry); }, 10s));
+    bus.stop();
+    std::string output;
+    while (const auto line = agent.readLine(10s)) output += *line + "\n";
+    EXPECT_TRUE(exitedWith(agent.waitExit(10s), 0)) << output;
+    EXPECT_NE(output.find("Sitzungsbus verloren"), std::string::npos) << output;
 }
 
 TEST_F(AgentOnBus, AMeminfoThatCannotBeReadShowsTheNeutralFigure) {

@@ -15,6 +15,10 @@ namespace brisolo::linux_backend {
 PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* parent)
     : QObject(parent) {
     if (bus.isConnected()) {
+        // libdbus tells each connection that it lost its bus by this local signal.
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                    QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                    this, SLOT(busDisconnected()));
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
         m_sni->onRegisteredChanged([this](bool registered) {
             if (m_shown) showFallback(!registered);
@@ -33,6 +37,10 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* paren
             });
     }
     qApp->installEventFilter(this);
+}
+
+void PanelStatusItem::busDisconnected() {
+    if (m_handlers.sessionEnded) m_handlers.sessionEnded();
 }
 
 PanelStatusItem::~PanelStatusItem() {
