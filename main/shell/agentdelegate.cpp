@@ -97,6 +97,9 @@ void AgentDelegate::triggered(int entry) {
 }
 
 void AgentDelegate::openUI(int x) {
+    const Clock::TimePoint now = m_services.clock.now();
+    if (m_lastOpen && now - *m_lastOpen < kOpenInterval) return;
+    m_lastOpen = now;
     WindowLauncher& launcher = m_services.launcher;
     if (launcher.running()) {
         launcher.raise();
