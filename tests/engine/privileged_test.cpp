@@ -80,6 +80,7 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
                QStringLiteral("vendor.fine"));
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.fine"});
@@ -103,6 +104,7 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     addService(902, "/opt/vendor/rootloose", Kind::loose, {}, true, 70000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     ASSERT_EQ(fake.privileged.batches.size(), 1);

@@ -29,6 +29,7 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     stageExample();
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     ASSERT_EQ(cleaner->services().size(), 5);
 
     std::vector<qint64> etas;
@@ -146,6 +147,7 @@ TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();  // left over from a cancelled sheet
+    settle();
     cleaner->cancelConfirmation();
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
@@ -161,6 +163,7 @@ TEST_F(Run, NoWatchdogScanWithoutSelectedServices) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     keepOnly({0}, {});
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
@@ -174,6 +177,7 @@ TEST_F(Run, ReturningServicesAreNamedOnceAndSorted) {
     addService(903, "/opt/vendor/quiet", Kind::loose, {}, false, 60000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(psRuns(), 2);
@@ -190,6 +194,7 @@ TEST_F(Run, RemarksStandInTheOrderTheyArose) {
     fake.privileged.outcome = AdminOutcome::cancelled;
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(cleaner->note(),

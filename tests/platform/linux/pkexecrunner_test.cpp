@@ -225,6 +225,8 @@ TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
     ASSERT_TRUE(identity);
     EXPECT_TRUE(runner.run({AdminStop{{}, *identity}}).ok());
     EXPECT_TRUE(service.waitUntilZombie(5s));
+    // Without stops the helper is started for the cache alone, and flushes it.
+    EXPECT_TRUE(runner.run({}).ok());
     EXPECT_EQ(helperArguments({AdminStop{"vendor.service", {}}, AdminStop{{}, {812, 77, 0}}}),
               (std::vector<std::string>{"unit=vendor.service", "process=812:77:0", "flush"}));
 }
