@@ -339,8 +339,8 @@ TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
         const char* reason;
     } refusals[] = {
         {1, "nur Dienste (.service)"},
-        {2, "die Unit-Datei gehört zum System"},
-        {3, "die Unit-Datei gehört zum System"},
+        {2, "die Unit-Datei oder ihr Programm gehört zum System"},
+        {3, "die Unit-Datei oder ihr Programm gehört zum System"},
         {5, "nur Prozesse von root"},
         {6, "das Programm des Prozesses gehört zum System"},
     };
