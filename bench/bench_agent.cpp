@@ -19,6 +19,7 @@
 #include "platform/linux/tray/panelstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
+#include "platform/qt/steadyclock.h"
 #include "shell/agent/testwatcher.h"
 #include "shell/agentdelegate.h"
 #include "support/fakes.h"
@@ -59,6 +60,7 @@ struct Agent {
     std::unique_ptr<linux_backend::LinuxWindowLauncher> launcher;
     std::unique_ptr<linux_backend::PanelStatusItem> item;
     NoTicks ticker;
+    SteadyClock clock;
     std::unique_ptr<AgentDelegate> delegate;
 
     bool start(bool realMemory) {
@@ -83,7 +85,7 @@ struct Agent {
         fakeKernel.reading.pages = VmCounters{};
         delegate = std::make_unique<AgentDelegate>(AgentDelegate::Services{
             *item, realMemory ? static_cast<const KernelMemory&>(realKernel) : fakeKernel,
-            *launcher, *login, *settings, ticker, [] {}});
+            *launcher, *login, *settings, ticker, clock, [] {}});
         delegate->applicationDidFinishLaunching();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!item->usesStatusNotifier() && std::chrono::steady_clock::now() < end)

@@ -4,6 +4,7 @@
 
 #include "platform/linux/systemdservices.h"
 #include "platform/safelabel.h"
+#include "platform/unitorigin.h"
 
 namespace brisolo::helper {
 
@@ -21,21 +22,30 @@ std::optional<std::string> unitRefusal(std::string_view unit, QStringView show,
                                        const CodeOrigin& origin) {
     const QList<linux_backend::UnitProperties> blocks = linux_backend::parseShowBlocks(show);
     if (blocks.size() != 1) return "systemd gibt keine Auskunft über den Dienst";
-    const linux_backend::UnitProperties& unitInfo = blocks.front();
+    const linux_backend::UnitProperties& block = blocks.front();
+    UnitFacts facts;
+    facts.id = block.value(QStringLiteral("Id"));
     // An alias resolves to another unit, whose name the window never saw.
-    if (unitInfo.value(QStringLiteral("Id")) !=
-        QString::fromUtf8(unit.data(), qsizetype(unit.size())))
+    if (facts.id != QString::fromUtf8(unit.data(), qsizetype(unit.size())))
         return "systemd kennt den Dienst nicht unter diesem Namen";
-    if (unitInfo.value(QStringLiteral("LoadState")) != QLatin1String("loaded"))
+    if (block.value(QStringLiteral("LoadState")) != QLatin1String("loaded"))
         return "systemd kennt den Dienst nicht";
-    const QString file = unitInfo.value(QStringLiteral("FragmentPath"));
-    if (!file.startsWith(QLatin1Char('/'))) return "der Dienst hat keine eigene Unit-Datei";
-    if (isSystemPath(origin, file)) return "die Unit-Datei gehört zum System";
-    const std::optional<QString> program =
-        linux_backend::execStartPath(unitInfo.value(QStringLiteral("ExecStart")));
-    if (!program) return "der Dienst nennt kein Programm";
-    if (isSystemPath(origin, *program)) return "das Programm des Dienstes gehört zum System";
-    return std::nullopt;
+    facts.fragmentPath = block.value(QStringLiteral("FragmentPath"));
+    if (const std::optional<linux_backend::ExecCommand> command =
+            linux_backend::execStartCommand(block.value(QStringLiteral("ExecStart")))) {
+        facts.program = command->path;
+        facts.arguments = command->arguments;
+    }
+    // The service scan's own rule: what it would not offer is not stopped here either.
+    switch (judgeUnit(facts, origin).verdict) {
+        case UnitVerdict::Case::offered:
+            return std::nullopt;
+        case UnitVerdict::Case::platform:
+            return "die Unit-Datei oder ihr Programm gehört zum System";
+        case UnitVerdict::Case::noUnitFile:
+            break;
+    }
+    return "der Dienst hat keine eigene Unit-Datei mit Programm";
 }
 
 std::optional<std::string> processRefusal(const ProcessIdentity& recorded) {

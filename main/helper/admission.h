@@ -23,8 +23,9 @@ inline constexpr std::string_view kUnitProperties = "Id,LoadState,FragmentPath,E
 std::optional<std::string> unitNameRefusal(std::string_view unit);
 
 // `show` is systemctl's answer for `unit` (kUnitProperties): systemd must know the unit by
-// that name and have loaded it from a file, and neither that file nor its program may belong
-// to the platform.
+// that name and have loaded it from a file, and the service scan's rule (judgeUnit) must
+// offer it: neither that file nor its program the platform's, unless the program is the
+// system's interpreter running a unit of our own.
 std::optional<std::string> unitRefusal(std::string_view unit, QStringView show,
                                        const CodeOrigin& origin);
 

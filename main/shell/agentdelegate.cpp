@@ -59,6 +59,12 @@ void AgentDelegate::applicationDidFinishLaunching() {
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
+        // The session the agent belonged to is over; the next one starts it afresh.
+        .sessionEnded =
+            [this] {
+                qInfo().noquote() << QStringLiteral("Sitzungsbus verloren: Brisolo endet.");
+                if (m_services.quit) m_services.quit();
+            },
     });
     item.setMenu(menu(loginItemEnabled()));
     refreshTitle();
@@ -91,6 +97,9 @@ void AgentDelegate::triggered(int entry) {
 }
 
 void AgentDelegate::openUI(ScreenAnchor at) {
+    const Clock::TimePoint now = m_services.clock.now();
+    if (m_lastOpen && now - *m_lastOpen < kOpenInterval) return;
+    m_lastOpen = now;
     WindowLauncher& launcher = m_services.launcher;
     if (launcher.running()) {
         launcher.raise();

@@ -51,16 +51,19 @@ TEST(Admission, AUnitIsStoppedOnlyWhenSystemdKnowsAThirdPartyService) {
          show("vendor.service", "loaded", "", "/opt/v/d"), "keine eigene Unit-Datei"},
         {"file of a package", "vendor.service",
          show("vendor.service", "loaded", "/etc/systemd/system/packaged.service", "/opt/v/d"),
-         "Unit-Datei gehört zum System"},
+         "oder ihr Programm gehört zum System"},
         {"file under a system prefix", "vendor.service",
          show("vendor.service", "loaded", "/usr/lib/systemd/system/vendor.service", "/opt/v/d"),
-         "Unit-Datei gehört zum System"},
+         "oder ihr Programm gehört zum System"},
         {"no program", "vendor.service", show("vendor.service", "loaded", vendor, nullptr),
-         "kein Programm"},
+         "keine eigene Unit-Datei"},
         {"packaged program", "vendor.service",
-         show("vendor.service", "loaded", vendor, "/usr/sbin/nft"), "Programm des Dienstes"},
+         show("vendor.service", "loaded", vendor, "/usr/sbin/nft"), "oder ihr Programm"},
         {"program not judged", "vendor.service",
-         show("vendor.service", "loaded", vendor, "/opt/vendor/unjudged"), "Programm des Dienstes"},
+         show("vendor.service", "loaded", vendor, "/opt/vendor/unjudged"), "oder ihr Programm"},
+        // As the scan offers it: the system's interpreter running a unit of our own.
+        {"interpreter of our unit", "vendor.service",
+         show("vendor.service", "loaded", vendor, "/usr/bin/python3"), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

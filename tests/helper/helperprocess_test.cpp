@@ -11,7 +11,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <cerrno>
+#include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helper/adminbatch.h"
@@ -285,11 +287,27 @@ TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
     ASSERT_EQ(::chmod(copy.toLocal8Bit().constData(), 0755), 0);
     dir.write("vendor-test.service", "[Service]\nExecStart=" + copy.toUtf8() + " 600\n");
 
-    auto nobodys = startService(true);
+    // Nobody's process runs a program of no package too, so only its owner holds it back. A
+    // name of its own keeps it apart from the services other tests start as nobody.
+    const QString nobodysCopy = dir.path() + QStringLiteral("/nobody-sleep");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), nobodysCopy));
+    ASSERT_EQ(::chmod(nobodysCopy.toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ChildProcess nobodys({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          "--", nobodysCopy.toStdString(), "600"});
     ChildProcess packaged({"/usr/bin/sleep", "600"});
     ChildProcess thirdParty({copy.toStdString(), "600"});
-    ASSERT_TRUE(packaged.started() && thirdParty.started());
-    const std::string nobody = stop(identityOf(*nobodys));
+    ASSERT_TRUE(nobodys.started() && packaged.started() && thirdParty.started());
+    // setpriv has become the copy once the kernel names that as its program.
+    const auto runsCopy = [&] {
+        char link[PATH_MAX];
+        const std::string exe = "/proc/" + std::to_string(nobodys.pid()) + "/exe";
+        const ssize_t n = ::readlink(exe.c_str(), link, sizeof link);
+        return n > 0 && std::string(link, size_t(n)) == nobodysCopy.toStdString();
+    };
+    for (int i = 0; i < 1000 && !runsCopy(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(runsCopy());
+    const std::string nobody = stop(identityOf(nobodys));
     const std::string packagedStep = stop(identityOf(packaged));
     const std::string thirdPartyStep = stop(identityOf(thirdParty));
 
@@ -303,7 +321,7 @@ TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(thirdParty.waitUntilZombie(5s));
     EXPECT_TRUE(brisolo::testing::killedBy(thirdParty.waitExit(1s), SIGTERM));
-    EXPECT_TRUE(nobodys->alive());
+    EXPECT_TRUE(nobodys.alive());
     EXPECT_TRUE(packaged.alive());
 
     QFile calls(log);
@@ -321,8 +339,8 @@ TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
         const char* reason;
     } refusals[] = {
         {1, "nur Dienste (.service)"},
-        {2, "die Unit-Datei gehört zum System"},
-        {3, "die Unit-Datei gehört zum System"},
+        {2, "die Unit-Datei oder ihr Programm gehört zum System"},
+        {3, "die Unit-Datei oder ihr Programm gehört zum System"},
         {5, "nur Prozesse von root"},
         {6, "das Programm des Prozesses gehört zum System"},
     };

@@ -17,11 +17,11 @@ namespace {
 
 // Starts `argv` through pkexec unless already root and tells how it ended. pkexec is told
 // never to start its text agent: a prompt on a terminal would stop the window by SIGTTOU.
-AdminResult runAsAdministrator(std::vector<const char*> argv, bool helper) {
+AdminResult runAsAdministrator(std::vector<const char*> argv) {
     const bool throughPkexec = ::geteuid() != 0;
     if (throughPkexec) argv.insert(argv.begin(), {"/usr/bin/pkexec", "--disable-internal-agent"});
     const CaughtRun caught = runCatchingErrors(argv);
-    return adminResultOf(caught.status, caught.errors, throughPkexec, helper);
+    return adminResultOf(caught.status, caught.errors, throughPkexec);
 }
 
 std::string realPath(const std::string& path) {
@@ -41,14 +41,12 @@ PkexecRunner::PkexecRunner() : m_helper(helperFor("/proc/self/exe")) {}
 
 PkexecRunner::PkexecRunner(std::string helper) : m_helper(std::move(helper)) {}
 
-AdminResult PkexecRunner::run(const QString& scriptLine) const {
-    const QByteArray line = scriptLine.toUtf8();
-    if (line.contains('\0')) return {};  // sh would see a shorter line than we built
-    return runAsAdministrator({"/bin/sh", "-c", line.constData()}, false);
-}
-
-AdminResult PkexecRunner::runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
-    if (m_helper.empty()) return run(scriptLine);
+AdminResult PkexecRunner::run(const QList<AdminStop>& stops) const {
+    if (m_helper.empty()) {
+        std::fprintf(stderr,
+                     "brisolo: Administratorschritt nicht ausgeführt: kein Hilfsprogramm\n");
+        return {.outcome = AdminOutcome::failed, .errors = QStringLiteral("kein Hilfsprogramm")};
+    }
     // Judged right before it runs, not when it was found: whoever may change the helper or
     // swap a folder above it decides what root runs next.
     if (const std::string why = helperDistrust(m_helper); !why.empty()) {
@@ -56,13 +54,12 @@ AdminResult PkexecRunner::runBatch(const QString& scriptLine, const QList<AdminS
         return {.outcome = AdminOutcome::untrusted, .errors = QString::fromStdString(why)};
     }
     const std::vector<std::string> arguments = helperArguments(stops);
-    // The first argument picks the polkit action, and with it the prompt's words.
     std::vector<const char*> argv{m_helper.c_str(), stops.isEmpty() ? kCacheMode : kServicesMode};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
-    return runAsAdministrator(std::move(argv), true);
+    return runAsAdministrator(std::move(argv));
 }
 
-AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper) {
+AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec) {
     AdminResult result;
     result.status = status;
     result.errors = QString::fromUtf8(errors).trimmed();
@@ -77,16 +74,15 @@ AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkex
             errors.contains("Not authorized") ? AdminOutcome::notAuthorized : AdminOutcome::noAgent;
     } else if (status == 0) {
         result.outcome = AdminOutcome::done;
-    } else if (helper && status == kHelperBatchRefused) {
+    } else if (status == kHelperBatchRefused) {
         result.outcome = AdminOutcome::batchRefused;
-    } else if (!helper || status == kHelperFlushFailed) {
-        // The shell line's status is its last command's: the flush.
+    } else if (status == kHelperFlushFailed) {
         result.outcome = AdminOutcome::flushFailed;
     } else {
         result.outcome = AdminOutcome::failed;
     }
     // The helper names each step it would not take on a line of its own.
-    result.stepsRefused = helper && result.ran() && errors.contains("abgelehnt");
+    result.stepsRefused = result.ran() && errors.contains("abgelehnt");
     return result;
 }
 

@@ -8,23 +8,20 @@
 namespace brisolo::linux_backend {
 
 // Runs the batch with administrator rights through pkexec (one polkit prompt), or directly
-// when already root: as data through the helper, installed or in the build tree, once it has
-// passed its trust check; else as the shell line through /bin/sh.
+// when already root, as the helper's arguments: its one encoding on Linux, and no shell runs
+// as root. The helper is the installed one or the build tree's, and must pass its trust
+// check right before it runs.
 class PkexecRunner final : public PrivilegedRunner {
 public:
     // Uses the helper of the running program (helperFor), if any.
     PkexecRunner();
-    // Uses `helper` for batches; an empty path means the shell line always.
+    // Uses `helper`; with an empty path every batch fails.
     explicit PkexecRunner(std::string helper);
 
-    // No shell around the one we start; standard error caught for the reason, standard
-    // output inherited, standard input the null device.
-    AdminResult run(const QString& scriptLine) const override;
-
-    // Through the helper the stops travel as its arguments and no shell runs as root; its
-    // first argument (kCacheMode without stops, else kServicesMode) picks the polkit action
-    // whose message names what will happen.
-    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override;
+    // Standard error caught for the reason, standard output inherited, standard input the
+    // null device. The first argument (kCacheMode without stops, else kServicesMode) picks the
+    // polkit action whose message names what will happen.
+    AdminResult run(const QList<AdminStop>& stops) const override;
 
     const std::string& helper() const { return m_helper; }
 
@@ -45,8 +42,8 @@ inline constexpr int kHelperFlushFailed = 1;
 inline constexpr int kHelperBatchRefused = 2;
 
 // What an administrator run's exit `status` (-1: none) and standard error mean. 126 and 127
-// are pkexec's only when `throughPkexec`; 1 and 2 are the helper's only when `helper` ran.
-AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper);
+// are pkexec's only when `throughPkexec`.
+AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec);
 
 // The helper for the program at `executable`: PREFIX/BINDIR/brisolo gives
 // PREFIX/LIBEXECDIR/brisolo/brisolo-helper, and a program run from its build tree the
@@ -59,7 +56,7 @@ std::string helperFor(const std::string& executable);
 std::string helperDistrust(const std::string& helper);
 
 // The helper's arguments for `stops` followed by the flush, one argument a step. Nothing is
-// filtered here: the helper checks every step itself.
+// filtered here: the helper checks every step itself, as root.
 std::vector<std::string> helperArguments(const QList<AdminStop>& stops);
 
 }  // namespace brisolo::linux_backend

@@ -1,8 +1,10 @@
 #include "platform/linux/trustedpath.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace brisolo::linux_backend {
 
@@ -42,11 +44,15 @@ std::string distrustOf(const std::string& path, const std::vector<uid_t>& owners
 }
 
 std::string distrustOfOpened(int fd, const std::string& path, const std::vector<uid_t>& owners) {
-    if (!path.starts_with('/')) return path + " ist kein absoluter Pfad";
     struct stat st {};
     if (::fstat(fd, &st) != 0) return path + " ist nicht lesbar";
     if (std::string why = checkOne(st, path, false, owners); !why.empty()) return why;
-    return checkFolders(path, owners);
+    // The folders the opened file really lies in, whatever links the name went through.
+    char real[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), real, sizeof real - 1);
+    if (n <= 0) return path + " ist nicht auffindbar";
+    return checkFolders(std::string(real, size_t(n)), owners);
 }
 
 }  // namespace brisolo::linux_backend

@@ -15,8 +15,9 @@ namespace brisolo::linux_backend {
 // from renaming or removing what they do not own.
 std::string distrustOf(const std::string& path, const std::vector<uid_t>& owners);
 
-// The file's and the folders' modes and owners for a regular file opened as `fd` at `path`:
-// as distrustOf, with the file's own facts read from the descriptor that will be used.
+// As distrustOf for a regular file opened as `fd` (from `path`, for the messages): the file's
+// own facts read from the descriptor that will be used, and the folders it really lies in,
+// so that a link on the way to it is no reason to refuse it.
 std::string distrustOfOpened(int fd, const std::string& path, const std::vector<uid_t>& owners);
 
 }  // namespace brisolo::linux_backend

@@ -173,7 +173,7 @@ protected:
             *m_agentBus, QStringLiteral("org.brisolo.Brisolo"), m_later.deferral());
         m_agent = std::make_unique<AgentDelegate>(
             AgentDelegate::Services{*m_item, kernel ? *kernel : m_kernel, *m_launcher, *m_login,
-                                    *m_settings, m_ticker, [this] { ++m_quits; }});
+                                    *m_settings, m_ticker, m_clock, [this] { ++m_quits; }});
         m_agent->applicationDidFinishLaunching();
     }
 
@@ -240,6 +240,7 @@ protected:
     FakeKernelMemory m_kernel;
     ManualTicker m_ticker;
     HeldCallbacks m_later;
+    FakeClock m_clock;
     linux_backend::LinuxProcessInfo m_processes;
     linux_backend::LinuxProcessControl m_control;
     linux_backend::X11AppControl m_apps{m_control, QByteArray(":65000")};  // no such display

@@ -20,6 +20,10 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
     m_hint = std::make_unique<NoHostHint>(
         bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
+        // libdbus tells each connection that it lost its bus by this local signal.
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                    QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                    this, SLOT(busDisconnected()));
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         m_sni->onRegisteredChanged([this](bool registered) {
             if (registered) m_hint->hostAppeared();
@@ -48,6 +52,10 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
             });
     }
     qApp->installEventFilter(this);
+}
+
+void PanelStatusItem::busDisconnected() {
+    if (m_handlers.sessionEnded) m_handlers.sessionEnded();
 }
 
 PanelStatusItem::~PanelStatusItem() {

@@ -44,6 +44,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void busDisconnected();
+
 private:
     void showFallback(bool show);
     QMenu& menu();
