@@ -279,6 +279,12 @@ need() {  # need FLAG WHAT: true when present, else a skip naming what is missin
   return 1
 }
 
+tk_window() { as_user xdotool search --onlyvisible --name '^Notizen \(ungespeichert\)$'; }
+waitfor 20 tk_window || {
+  as_user journalctl --user -q -u 'app-e2e-org.example.TkNote@1.service' | tail -5
+  die "the Tk program did not show its window"
+}
+
 step "the item in the panel opens the window"
 if waitfor 20 has_owner "org.kde.StatusNotifierItem-$agent-1"; then
   pass "the agent's item is registered with the panel's watcher"
@@ -344,6 +350,10 @@ step "Extrem: the sheet offers the third-party services and the Tk app, no packa
 ensure_window || die "no window for Extrem"
 running=$(ct ps -eo pid,user,rss,unit,args --sort=-rss)
 grep -E 'vendor|tknote|session\.sh' <<<"$running" | sed 's/^/   running: /'
+grep -q tknote <<<"$running" || {
+  echo "   the Tk program is gone: $(tail -n2 "$run/out/tknote.log" | paste -sd' ')"
+  as_user journalctl --user -q -u 'app-e2e-org.example.TkNote@1.service' | tail -5 | sed 's/^/   /'
+}
 click_obj "$winct" "push button" '^Extrem$'
 if ! waitfor 30 find_obj "$winct" "push button" '^Aufräumen$'; then
   shot no-sheet
@@ -371,7 +381,7 @@ packaged=$(grep -iE 'dbus|cron|systemd|polkit|brisolo|xfce|openbox|xvfb|at-spi|j
 step "Extrem: vendor-keep unticked, the run stops the rest through the service manager"
 click_obj "$winct" "check box" '^vendor-keep' || failc "no row for vendor-keep to untick"
 # Whatever else the sheet offers is left alone (and shown), so the run ends only ours.
-grep -vE '^(vendor-|Notizen)' <<<"$rows" | while IFS= read -r other; do
+{ grep -vE '^(vendor-|Notizen)' <<<"$rows" || true; } | while IFS= read -r other; do
   [ -n "$other" ] || continue
   echo "   also offered, unticked: $other"
   click_obj "$winct" "check box" "^${other%%,*}," || true

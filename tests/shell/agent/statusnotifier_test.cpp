@@ -299,9 +299,10 @@ TEST_F(AgentOnBus, ABurstOfActivateOpensOneWindowAndNothingMore) {
     ASSERT_TRUE(startWatcher());
     startAgent();
     ASSERT_TRUE(registered());
-    for (int i = 0; i < 1000; ++i) callItem(QStringLiteral("Activate"), {i, 0});
+    // From (1, 0) on: (0, 0) is how hosts say they know no position.
+    for (int i = 1; i <= 1000; ++i) callItem(QStringLiteral("Activate"), {i, 0});
     ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
-    EXPECT_EQ(launches().first().value(2), QStringLiteral("0"));  // the first click's place
+    EXPECT_EQ(launches().first().value(2), QStringLiteral("1"));  // the first click's place
     // Even with the window gone, the burst's later calls and one more open nothing.
     endChild();
     callItem(QStringLiteral("Activate"), {5, 0});
@@ -583,9 +584,10 @@ TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
     ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
     startAgent();  // no watcher: the XEmbed icon, and no tray to take it
     ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
-    const QStringList atPointer = {QStringLiteral("--ui"), QStringLiteral("--x"),
-                                   QStringLiteral("333"),  QStringLiteral("--y"),
-                                   QStringLiteral("444"),  QStringLiteral("stdout=/dev/null")};
+    const QStringList atPointer = {QStringLiteral("--ui"),       QStringLiteral("--x"),
+                                   QStringLiteral("333"),        QStringLiteral("--y"),
+                                   QStringLiteral("444"),        QStringLiteral("stdout=/dev/null"),
+                                   QStringLiteral("session=own")};
 
     const QVariant noData = QVariant::fromValue(QDBusVariant(0));
     callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
@@ -593,6 +595,7 @@ TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
     endChild();
 
+    m_clock.advance(AgentDelegate::kOpenInterval);  // past the burst guard
     callItem(QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
