@@ -178,9 +178,9 @@ as_user() {
 }
 state=""
 for _ in $(seq 120); do
-  # Until the manager listens, systemctl fails at once.
+  # Until the manager listens, systemctl fails at once (saying nothing, or "offline").
   state=$(ct timeout 60 systemctl is-system-running --wait 2>/dev/null || true)
-  [ -n "$state" ] && break
+  case $state in "" | offline) ;; *) break ;; esac
   sleep 0.5
 done
 echo "   systemd in the container: $state (leader pid $leader)"
