@@ -71,6 +71,12 @@ void UIDelegate::applicationDidFinishLaunching() {
         m_activeCheck.start();
     });
     if (!m_activeWatcher->available()) m_activeWatcher.reset();
+    // Where even the active window stays ours, a press outside our windows is the click
+    // elsewhere.
+    m_pressWatcher = std::make_unique<OutsidePressWatcher>([this] {
+        if (m_wasActive) applicationDidResignActive();
+    });
+    if (!m_pressWatcher->available()) m_pressWatcher.reset();
     placeWindow();
     m_window->show();
     m_window->raise();
@@ -190,10 +196,12 @@ void UIDelegate::placeWindow() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QList<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.append({screen->geometry(), screen->availableGeometry()});
+        screens.append(
+            {screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio()});
     std::optional<ScreenArea> mainScreen;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
-        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry()};
+        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry(),
+                                primary->devicePixelRatio()};
     const auto topLeft =
         brisolo::placeWindow(m_arguments, screens, mainScreen, QSizeF(m_window->size()));
     if (topLeft) {

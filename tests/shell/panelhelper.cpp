@@ -62,6 +62,16 @@ int main(int argc, char** argv) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern(c, "_NET_WM_WINDOW_TYPE"),
                         XCB_ATOM_ATOM, 32, 1, &dock);
     // left, right, top, bottom, then the start and end of each edge's extent
+    // Placed where it says (USPosition and PPosition): a window manager centres a window
+    // that names no position.
+    std::array<uint32_t, 18> hints{};
+    hints[0] = 1 | 4;
+    hints[1] = 0;
+    hints[2] = static_cast<uint32_t>(top);
+    hints[3] = screen->width_in_pixels;
+    hints[4] = height;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
     std::array<uint32_t, 12> strut = {0, 0, height, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u,
                                       0, 0};
     if (bottom) strut = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screen->width_in_pixels - 1u};
