@@ -1,8 +1,9 @@
 // The privileged helper's judgement of a unit from whatever systemctl printed: it may only
 // agree to stop the very unit it was asked about, loaded from a file of its own that no
 // package owns.
-#include "harness.h"
 #include "helper/admission.h"
+
+#include "harness.h"
 
 using namespace brisolo;
 
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input = fuzz::view(data, size);
     const size_t newline = input.find('\n');
     const std::string_view unit = input.substr(0, newline);
-    const QString show =
-        newline == std::string_view::npos ? QString() : fuzz::text(data + newline + 1, size - newline - 1);
+    const QString show = newline == std::string_view::npos
+                             ? QString()
+                             : fuzz::text(data + newline + 1, size - newline - 1);
     if (helper::unitNameRefusal(unit)) return 0;
     fuzz::require(unit.ends_with(".service"), "only services pass the name rule");
     if (helper::unitRefusal(unit, show, OptIsForeign())) return 0;

@@ -55,7 +55,7 @@ QString AgentDelegate::widestTitle(uint64_t total) {
 void AgentDelegate::applicationDidFinishLaunching() {
     StatusItem& item = m_services.statusItem;
     item.setHandlers({
-        .activated = [this](int x) { openUI(x); },
+        .activated = [this](ScreenAnchor at) { openUI(at); },
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
@@ -83,7 +83,7 @@ void AgentDelegate::applicationDidFinishLaunching() {
 void AgentDelegate::triggered(int entry) {
     switch (entry) {
         case openWindowEntry:
-            openUI(m_services.statusItem.anchorX());
+            openUIAtItem();
             break;
         case loginEntry:
             toggleLogin();
@@ -96,7 +96,7 @@ void AgentDelegate::triggered(int entry) {
     }
 }
 
-void AgentDelegate::openUI(int x) {
+void AgentDelegate::openUI(ScreenAnchor at) {
     const Clock::TimePoint now = m_services.clock.now();
     if (m_lastOpen && now - *m_lastOpen < kOpenInterval) return;
     m_lastOpen = now;
@@ -106,7 +106,13 @@ void AgentDelegate::openUI(int x) {
         return;
     }
     launcher.endOtherCopies();
-    launcher.launch({QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(x)});
+    QStringList arguments{QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(at.x)};
+    if (at.y) arguments << QStringLiteral("--y") << QString::number(*at.y);
+    launcher.launch(arguments);
+}
+
+void AgentDelegate::openUIAtItem() {
+    openUI(m_services.statusItem.anchor());
 }
 
 void AgentDelegate::toggleLogin() {
@@ -115,9 +121,9 @@ void AgentDelegate::toggleLogin() {
 
 void AgentDelegate::refreshTitle() {
     const MemSnapshot now = Memory::snapshot(m_services.kernel);
-    m_services.statusItem.setTitle(title(now.free()), widestTitle(now.total),
-                                   QStringLiteral("%1 frei von %2")
-                                       .arg(formatBytes(now.free(), 1), formatBytes(now.total, 1)));
+    m_services.statusItem.setTitle(
+        title(now.free()), widestTitle(now.total),
+        QStringLiteral("%1 frei von %2").arg(formatBytes(now.free(), 1), formatTotal(now.total)));
 }
 
 void AgentDelegate::setLoginItem(bool enabled) {

@@ -52,8 +52,13 @@ public:
     void applicationDidFinishLaunching();
 
     // Raises the running window process, or ends the other copies of Brisolo and starts a
-    // fresh one placed under `x`; nothing within kOpenInterval of the last time.
-    void openUI(int x);
+    // fresh one placed at the panel's edge near `at`; nothing within kOpenInterval of the
+    // last time.
+    void openUI(ScreenAnchor at);
+
+    // openUI where the item says a window belongs: for the menu entry and for requests that
+    // come without a position (a second start of the program).
+    void openUIAtItem();
 
     void toggleLogin();
 

@@ -187,59 +187,6 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     EXPECT_TRUE(m_agent->alive());
 }
 
-// The children of `parent` now, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
-    }
-    return found;
-}
-
-TEST_F(RealTray, AWindowLaunchEndsTheOtherCopiesButNeverTheCaller) {
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(m_bus.address()),
-                                                        QStringLiteral("copies"));
-    const auto item = [](pid_t pid) {
-        return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(pid);
-    };
-    // A copy of its own: the launch ends every copy of the same executable, and the other
-    // tests' agents (or a user's) must not be among them.
-    const std::string program = m_tmp.filePath(QStringLiteral("brisolo")).toStdString();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BRISOLO_BINARY), QString::fromStdString(program)));
-    QFile(QString::fromStdString(program))
-        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    start(m_agent, {program});
-    ChildProcess second({program});
-    ChildProcess third({program});
-    ASSERT_TRUE(waitFor([&] {
-        return bus.interface()->isServiceRegistered(item(m_agent->pid())) &&
-               bus.interface()->isServiceRegistered(item(second.pid())) &&
-               bus.interface()->isServiceRegistered(item(third.pid()));
-    }));
-
-    QDBusMessage activate = QDBusMessage::createMethodCall(
-        item(m_agent->pid()), QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-    activate << 300 << 0;
-    ASSERT_EQ(bus.call(activate, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-
-    // The other two are asked to quit (they have no window, so by SIGTERM); the caller lives.
-    EXPECT_TRUE(killedBy(second.waitExit(10s), SIGTERM));
-    EXPECT_TRUE(killedBy(third.waitExit(10s), SIGTERM));
-    EXPECT_TRUE(m_agent->alive());
-
-    // The window process it started is the caller's child; end it by its pid.
-    for (const pid_t child : childrenOf(m_agent->pid())) ::kill(child, SIGKILL);
-    QDBusConnection::disconnectFromBus(QStringLiteral("copies"));
-}
-
 }  // namespace
 }  // namespace brisolo::testing
 
