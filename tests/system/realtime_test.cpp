@@ -324,6 +324,7 @@ TEST_F(RealTime, AHelperBelowAWorldWritableFolderIsRefusedWithARemark) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         real.virtualClock.advance(50ms);
     }
+    real.virtualClock.advance(1s);  // the stopped ticker wakes once more and ends
     ASSERT_EQ(cleaner.stage(), Cleaner::Stage::Done);
     EXPECT_EQ(cleaner.note(),
               QStringLiteral("Dateicache nicht geleert – das Hilfsprogramm ist nicht "

@@ -239,8 +239,8 @@ protected:
     std::optional<QDBusConnection> m_client, m_agentBus;
     FakeKernelMemory m_kernel;
     ManualTicker m_ticker;
-    HeldCallbacks m_later;
     FakeClock m_clock;
+    HeldCallbacks m_later;
     linux_backend::LinuxProcessInfo m_processes;
     linux_backend::LinuxProcessControl m_control;
     linux_backend::X11AppControl m_apps{m_control, QByteArray(":65000")};  // no such display

@@ -299,17 +299,16 @@ TEST_F(AgentOnBus, ABurstOfActivateOpensOneWindowAndNothingMore) {
     ASSERT_TRUE(startWatcher());
     startAgent();
     ASSERT_TRUE(registered());
-    // From (1, 0) on: (0, 0) is how hosts say they know no position.
-    for (int i = 1; i <= 1000; ++i) callItem(QStringLiteral("Activate"), {i, 0});
+    for (int i = 1; i <= 1000; ++i) callItem(QStringLiteral("Activate"), {i, 1});
     ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
     EXPECT_EQ(launches().first().value(2), QStringLiteral("1"));  // the first click's place
     // Even with the window gone, the burst's later calls and one more open nothing.
     endChild();
-    callItem(QStringLiteral("Activate"), {5, 0});
+    callItem(QStringLiteral("Activate"), {5, 1});
     EXPECT_FALSE(pump([&] { return m_launcher->running(); }, 200ms));
     // Once the interval has passed, a click opens the window again.
     m_clock.advance(AgentDelegate::kOpenInterval);
-    callItem(QStringLiteral("Activate"), {7, 0});
+    callItem(QStringLiteral("Activate"), {7, 1});
     EXPECT_TRUE(pump([&] { return launches().size() == 2; }));
 }
 
@@ -595,7 +594,7 @@ TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
     endChild();
 
-    m_clock.advance(AgentDelegate::kOpenInterval);  // past the burst guard
+    m_clock.advance(AgentDelegate::kOpenInterval);
     callItem(QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
