@@ -28,6 +28,10 @@ packages=(
 )
 # A change of the list makes a new root.
 stamp=$(printf '%s\n' bookworm de_DE.UTF-8 "${packages[@]}" | sha256sum | cut -c1-16)
+mkdir -p "$cache/roots"
+# One maker at a time; a second run waits and then finds the root made.
+exec 9>"$cache/roots/.lock"
+flock 9
 if [ -e "$root/.pristine-$stamp" ]; then
   echo "$root"
   exit 0
