@@ -374,8 +374,12 @@ if offered vendor-agent; then
 elif need "$has_userpath" "root services from the service manager: vendor-agent is not offered (userpath not in the package)"; then
   failc "the root service vendor-agent is not offered"
 fi
+# Only a look at running ones says anything.
+for u in cron dbus systemd-logind systemd-journald polkit; do
+  [ "$(ct systemctl is-active "$u.service" || true)" = active ] || failc "packaged $u.service does not run, nothing to hold back"
+done
 packaged=$(grep -iE 'dbus|cron|systemd|polkit|brisolo|xfce|openbox|xvfb|at-spi|journal|logind' <<<"$rows" || true)
-[ -z "$packaged" ] && pass "no packaged unit, session program or Brisolo itself in the sheet" ||
+[ -z "$packaged" ] && pass "no packaged unit (cron, dbus, logind, journald, polkit run), session program or Brisolo itself in the sheet" ||
   failc "offered although packaged or our own: $packaged"
 
 step "Extrem: vendor-keep unticked, the run stops the rest through the service manager"
