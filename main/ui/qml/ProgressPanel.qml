@@ -31,6 +31,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: panel.cleaner.stepText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 12
             font.weight: Font.Medium
             color: Colors.primary
@@ -39,6 +41,8 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: ViewRules.remainingText(panel.cleaner.eta)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 11
             color: Colors.secondary
         }

@@ -48,6 +48,9 @@ Flickable {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: panel.cleaner.note === undefined ? "" : panel.cleaner.note
+            // Screen readers read what went wrong, too.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.pixelSize: 10
             color: Colors.orange
         }
