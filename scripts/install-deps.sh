@@ -12,6 +12,8 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
   libxcb1-dev
+  # benchmarks: the first frame of a window seen from outside
+  libxcb-damage0-dev
   # checks
   clang-format
   # tests and benchmarks
@@ -42,8 +44,8 @@ as_root() {
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  as_root apt-get -o DPkg::Lock::Timeout=900 update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}"
 fi
 
 # The formatting tests run under a German numeric locale.

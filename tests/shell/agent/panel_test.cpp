@@ -167,12 +167,14 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     EXPECT_GT(inkedColumns(shot, QRect(chip.at.x() + chip.size, 2, 90, 26)), 25);
     EXPECT_TRUE(m_agent->alive());
 
-    // The agent stays light: neither Qt Quick nor QML is mapped into it.
+    // Hosted by a panel, the agent stays on Qt Core and Qt D-Bus: no GUI library, neither
+    // module.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    EXPECT_TRUE(mapped.contains("libQt6Gui")) << "not a Qt program?";
-    for (const char* library : {"libQt6Quick", "libQt6Qml", "brisolo-window"})
+    EXPECT_TRUE(mapped.contains("libQt6DBus")) << "not a Qt program?";
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Quick", "libQt6Qml",
+                                "brisolo-window", "brisolo-tray"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
@@ -185,6 +187,10 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
     EXPECT_TRUE(m_agent->alive());
+    // The same process, moved onto the tray module with Qt Widgets.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("brisolo-tray.so"));
 }
 
 // The children of `parent` now, from /proc.

@@ -1,3 +1,5 @@
+#include "shell/moduleloader.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
@@ -23,16 +25,12 @@ std::string executableDir() {
 
 }  // namespace
 
-// The window process's code (Qt Quick, the QML views, the cleaning engine) is a module of
-// its own, loaded only here: the agent, always running, never maps any of it. The module
-// sits beside the executable in the build tree and under the library folder when installed.
-int runWindowProcess(int argc, char** argv) {
+int runModule(const char* file, const char* entry, const char* what, int argc, char** argv) {
     const std::string dir = executableDir();
     const std::string candidates[] = {
-        dir + "/brisolo-window.so",
+        dir + "/" + file,
         // Without the "..", so that a message names the file a user can look for.
-        std::filesystem::path(dir + "/" BRISOLO_WINDOW_MODULE_DIR "/brisolo-window.so")
-            .lexically_normal(),
+        std::filesystem::path(dir + "/" BRISOLO_MODULE_DIR "/" + file).lexically_normal(),
     };
     std::string errors;
     for (const std::string& path : candidates) {
@@ -42,13 +40,18 @@ int runWindowProcess(int argc, char** argv) {
             continue;
         }
         using Entry = int (*)(int, char**);
-        if (const auto entry =
-                reinterpret_cast<Entry>(::dlsym(module, "brisolo_run_window_process")))
-            return entry(argc, argv);
+        if (const auto run = reinterpret_cast<Entry>(::dlsym(module, entry)))
+            return run(argc, argv);
         errors += "\n  " + path + ": no entry";
     }
-    std::fprintf(stderr, "brisolo: das Fenster kann nicht geladen werden:%s\n", errors.c_str());
+    std::fprintf(stderr, "brisolo: %s kann nicht geladen werden:%s\n", what, errors.c_str());
     return 1;
+}
+
+// The window process's code (Qt Quick, the QML views, the cleaning engine) is a module of
+// its own, loaded only here: the agent, always running, never maps any of it.
+int runWindowProcess(int argc, char** argv) {
+    return runModule("brisolo-window.so", "brisolo_run_window_process", "das Fenster", argc, argv);
 }
 
 }  // namespace brisolo

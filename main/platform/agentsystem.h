@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/kernelmemory.h"
+#include "platform/loginitem.h"
+#include "platform/statusitem.h"
+#include "platform/ticker.h"
+#include "platform/windowlauncher.h"
+
+namespace brisolo {
+
+// The agent's real services on this machine, one of each, chosen and assembled by the
+// operating system's backend; the agent sees only the interfaces. Every one lives as long
+// as this object.
+class AgentSystem {
+public:
+    // `appId` names the program to the desktop (login item, panel item).
+    explicit AgentSystem(const QString& appId);
+    ~AgentSystem();
+    AgentSystem(const AgentSystem&) = delete;
+    AgentSystem& operator=(const AgentSystem&) = delete;
+
+    const KernelMemory& kernel() const;
+    WindowLauncher& launcher();
+    LoginItem& loginItem();
+    Ticker& ticker();
+
+    // The panel item that needs no GUI toolkit, or null where the platform has none. When
+    // no panel hosts it, `unhosted` runs once, from the event loop: the process then moves
+    // to trayItem() in a GUI application of its own.
+    std::unique_ptr<StatusItem> panelItem(std::function<void()> unhosted);
+
+private:
+    struct Parts;
+    QString m_appId;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// The panel item with the platform's classic tray icon as well, for a process that runs a
+// QApplication; it comes with the tray module, which only such a process loads.
+std::unique_ptr<StatusItem> trayItem(const QString& appId);
+
+}  // namespace brisolo
