@@ -34,7 +34,7 @@ int runModule(const char* file, const char* entry, const char* what, int argc, c
     };
     std::string errors;
     for (const std::string& path : candidates) {
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (!module) {
             errors += std::string("\n  ") + ::dlerror();
             continue;
