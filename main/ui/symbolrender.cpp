@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
         const QString name = QFileInfo(args[i]).completeBaseName();
         for (const QString& height : args[2].split(QLatin1Char(','))) {
             const int h = height.toInt();
-            const QSize size = renderer.defaultSize().scaled(QSize(1 << 16, h), Qt::KeepAspectRatio);
+            const QSize size =
+                renderer.defaultSize().scaled(QSize(1 << 16, h), Qt::KeepAspectRatio);
             QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
