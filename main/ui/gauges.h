@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QColor>
 #include <QQuickPaintedItem>
-#include <QtQml/qqml.h>
 
 namespace brisolo {
 
