@@ -41,7 +41,8 @@ private:
 };
 
 // The panel item with the platform's classic tray icon as well, for a process that runs a
-// QApplication; it comes with the tray module, which only such a process loads.
-std::unique_ptr<StatusItem> trayItem(const QString& appId);
+// QApplication; it comes with the tray module, which only such a process loads. `hosted`
+// runs whenever a panel takes the item: the process may then move back to panelItem().
+std::unique_ptr<StatusItem> trayItem(const QString& appId, std::function<void()> hosted);
 
 }  // namespace brisolo

@@ -193,6 +193,28 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     EXPECT_TRUE(maps.readAll().contains("brisolo-tray.so"));
 }
 
+// Whether `pid` maps a file whose name holds `name`.
+bool maps(pid_t pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(name);
+}
+
+TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehind) {
+    // At login the agent may start before the panel: the tray icon's module stands in.
+    start(m_agent, {BRISOLO_BINARY});
+    ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "brisolo-tray.so"); }));
+    ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
+    ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
+    start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
+    const auto [shot, chip] = waitForChip(QStringLiteral("late-panel.png"), QRect(0, 0, 400, 30));
+    EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
+    // The same process, on Qt Core and Qt D-Bus again.
+    EXPECT_TRUE(waitFor([&] {
+        return m_agent->alive() && !maps(m_agent->pid(), "libQt6Gui") &&
+               maps(m_agent->pid(), "libQt6DBus");
+    }));
+}
+
 // The children of `parent` now, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent) {
     std::vector<pid_t> found;

@@ -18,6 +18,7 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* paren
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
         m_sni->onRegisteredChanged([this](bool registered) {
             if (m_shown) showFallback(!registered);
+            if (registered && m_hosted) m_hosted();
         });
         m_sni->onActivate([this](int x, int) {
             m_lastClickX = x;

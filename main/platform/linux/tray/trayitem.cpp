@@ -5,8 +5,11 @@
 
 namespace brisolo {
 
-std::unique_ptr<StatusItem> trayItem(const QString& appId) {
-    return std::make_unique<linux_backend::PanelStatusItem>(QDBusConnection::sessionBus(), appId);
+std::unique_ptr<StatusItem> trayItem(const QString& appId, std::function<void()> hosted) {
+    auto item =
+        std::make_unique<linux_backend::PanelStatusItem>(QDBusConnection::sessionBus(), appId);
+    item->onHosted(std::move(hosted));
+    return item;
 }
 
 }  // namespace brisolo
