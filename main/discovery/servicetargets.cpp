@@ -80,10 +80,10 @@ QHash<QString, QString> labelsByProgram(const QHash<QString, QString>& programs)
     return labels;
 }
 
-ScanState readScanState(const ProcessTable& rows, const Platform& platform) {
+ScanState readScanState(const ProcessTable& rows, const QList<RunningApp>& apps,
+                        const Platform& platform) {
     ScanState state;
     // One reading of the application list serves both the tree and the bundles.
-    const QList<RunningApp> apps = platform.apps.runningApps();
     state.appTree = treeOf(rows, pidsOf(apps));
     for (const RunningApp& app : apps)
         if (app.bundlePath) state.appBundles.insert(*app.bundlePath);
@@ -154,7 +154,12 @@ void nameService(ServiceTarget& service, const QString& path) {
 }  // namespace
 
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform) {
-    const ScanState state = readScanState(rows, platform);
+    return scanServices(rows, platform.apps.runningApps(), platform);
+}
+
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const QList<RunningApp>& apps,
+                                  const Platform& platform) {
+    const ScanState state = readScanState(rows, apps, platform);
     QList<ServiceTarget> services;
     for (const ProcRow& row : rows) {
         const std::optional<QString> path = offerablePath(row, state, platform);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "memory/procrow.h"
+#include "platform/appregistry.h"
 
 namespace brisolo {
 
@@ -48,7 +49,10 @@ struct ServiceTarget {
 const QSet<QString>& interpreterNames();
 
 // The stoppable background processes of other vendors, largest first.
+// `apps` is one reading of the running applications, read here when not given.
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform);
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const QList<RunningApp>& apps,
+                                  const Platform& platform);
 
 // The running applications' pids plus every process whose ancestry meets one of them.
 QSet<int32_t> appTreePids(const ProcessTable& rows, const Platform& platform);

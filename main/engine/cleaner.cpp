@@ -125,9 +125,12 @@ void Cleaner::refresh() {
 }
 
 void Cleaner::prepareExtreme() {
+    // One process table and one list of applications for both scans: the same moment,
+    // and each process's files read once.
     const ProcessTable rows = Memory::processTable(m_platform.tools);
-    setTargets(scanApps(rows, m_platform));
-    setServices(scanServices(rows, m_platform));
+    const QList<RunningApp> apps = m_platform.apps.runningApps();
+    setTargets(scanApps(rows, apps, m_platform));
+    setServices(scanServices(rows, apps, m_platform));
 
     // Pin every pid to the process it is now; a later signal goes only to that process.
     m_identities.clear();
