@@ -126,20 +126,34 @@ void Cleaner::refresh() {
 
 void Cleaner::prepareExtreme() {
     // One process table and one list of applications for both scans: the same moment,
-    // and each process's files read once.
-    const ProcessTable rows = Memory::processTable(m_platform.tools);
+    // and each process's files read once. Where the kernel's table is read directly, it
+    // also tells who each process is, so the pins below come from the same reading.
+    const std::optional<std::vector<ProcessSample>> samples = m_platform.processes.processTable();
+    const ProcessTable rows = samples ? Memory::rowsOf(*samples)
+                                      : Memory::processTable(m_platform.tools);
     const QList<RunningApp> apps = m_platform.apps.runningApps();
     setTargets(scanApps(rows, apps, m_platform));
     setServices(scanServices(rows, apps, m_platform));
 
+    QHash<int32_t, ProcessIdentity> seen;
+    if (samples) {
+        seen.reserve(static_cast<qsizetype>(samples->size()));
+        for (const ProcessSample& s : *samples)
+            if (!s.ended) seen.insert(s.pid, {s.pid, s.startTime, s.uid});
+    }
+    const auto identify = [&](int32_t pid) -> std::optional<ProcessIdentity> {
+        if (!samples) return m_platform.control.identify(pid);
+        const auto it = seen.constFind(pid);
+        return it == seen.cend() ? std::nullopt : std::optional(*it);
+    };
+
     // Pin every pid to the process it is now; a later signal goes only to that process.
     m_identities.clear();
     for (const AppTarget& app : m_targets)
-        if (const auto identity = m_platform.control.identify(app.id))
-            m_identities.insert(app.id, *identity);
+        if (const auto identity = identify(app.id)) m_identities.insert(app.id, *identity);
     const uint32_t ownUid = m_platform.processes.ownUid();
     for (const ServiceTarget& service : m_services) {
-        const auto identity = m_platform.control.identify(service.id);
+        const auto identity = identify(service.id);
         // A different owner than the scan saw means the pid has already been reused.
         if (identity && identity->uid == (service.isRoot ? 0 : ownUid))
             m_identities.insert(service.id, *identity);
@@ -260,7 +274,7 @@ void Cleaner::finish(const QList<ServiceTarget>& selectedServices,
                      const QList<ServiceTarget>& stopped) {
     if (!selectedServices.isEmpty()) {
         const QList<ServiceTarget> found =
-            scanServices(Memory::processTable(m_platform.tools), m_platform);
+            scanServices(Memory::processTable(m_platform.tools, m_platform.processes), m_platform);
         QSet<QString> details;
         for (const ServiceTarget& service : found) details.insert(service.detail);
         QStringList names;

@@ -1,6 +1,7 @@
 #include "platform/linux/linuxprocessinfo.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "platform/linux/decimal.h"
+#include "platform/linux/procstat.h"
+#include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {
 
@@ -27,6 +30,38 @@ std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
         }
     }
     return path;
+}
+
+std::optional<std::vector<ProcessSample>> LinuxProcessInfo::processTable() const {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return std::nullopt;
+    static const uint64_t pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    // No real stat or status file comes near this size.
+    constexpr qsizetype kLimit = 65536;
+    std::vector<ProcessSample> samples;
+    const int procFd = ::dirfd(proc);
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::optional<int32_t> pid = parseDecimal<int32_t>(entry->d_name);
+        if (!pid || *pid <= 0) continue;
+        const int dir = ::openat(procFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) continue;  // it has just ended
+        const std::optional<QByteArray> stat = readWholeFile(dir, "stat", kLimit);
+        const std::optional<QByteArray> status =
+            stat ? readWholeFile(dir, "status", kLimit) : std::nullopt;
+        ::close(dir);
+        if (!stat || !status) continue;
+        const std::optional<ProcStat> fields =
+            parseProcStat(std::string_view(stat->constData(), stat->size()));
+        const std::optional<uint32_t> uid =
+            parseEffectiveUid(std::string_view(status->constData(), status->size()));
+        if (!fields || fields->pid != *pid || !uid) continue;
+        // A size past 2^64 bytes is garbage, not a process.
+        if (fields->rssPages > UINT64_MAX / pageSize) continue;
+        samples.push_back({*pid, fields->ppid, fields->rssPages * pageSize, *uid,
+                           fields->startTime, fields->state == 'Z' || fields->state == 'X'});
+    }
+    ::closedir(proc);
+    return samples;
 }
 
 int32_t LinuxProcessInfo::ownPid() const {

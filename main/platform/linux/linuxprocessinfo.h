@@ -16,6 +16,10 @@ public:
     // file really has no links left, since a file may be named that way.
     std::optional<QByteArray> executablePath(int32_t pid) const override;
 
+    // stat and status of every pid in /proc, each read once through the pid's directory, so
+    // that a pid reused in between gives no row rather than a mix of two processes.
+    std::optional<std::vector<ProcessSample>> processTable() const override;
+
     int32_t ownPid() const override;
     uint32_t ownUid() const override;
 };
