@@ -129,8 +129,8 @@ void Cleaner::prepareExtreme() {
     // and each process's files read once. Where the kernel's table is read directly, it
     // also tells who each process is, so the pins below come from the same reading.
     const std::optional<std::vector<ProcessSample>> samples = m_platform.processes.processTable();
-    const ProcessTable rows = samples ? Memory::rowsOf(*samples)
-                                      : Memory::processTable(m_platform.tools);
+    const ProcessTable rows =
+        samples ? Memory::rowsOf(*samples) : Memory::processTable(m_platform.tools);
     const QList<RunningApp> apps = m_platform.apps.runningApps();
     setTargets(scanApps(rows, apps, m_platform));
     setServices(scanServices(rows, apps, m_platform));

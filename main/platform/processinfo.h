@@ -11,8 +11,8 @@ namespace brisolo {
 struct ProcessSample {
     int32_t pid = 0;
     int32_t ppid = 0;
-    uint64_t rss = 0;  // bytes
-    uint32_t uid = 0;  // effective
+    uint64_t rss = 0;        // bytes
+    uint32_t uid = 0;        // effective
     uint64_t startTime = 0;  // in clock ticks since boot
     bool ended = false;      // a zombie: listed, but nothing left to signal
 };

@@ -378,14 +378,18 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) 
     return std::nullopt;
 }
 
-LinuxAppRegistry::LinuxAppRegistry(PlatformCodeRule isPlatformCode, XdgDirs dirs)
-    : m_isPlatformCode(std::move(isPlatformCode)), m_dirs(std::move(dirs)) {}
+LinuxAppRegistry::LinuxAppRegistry(PlatformCodeRule isPlatformCode, XdgDirs dirs,
+                                   const ProcessInfo* processes)
+    : m_isPlatformCode(std::move(isPlatformCode)),
+      m_dirs(std::move(dirs)),
+      m_processes(processes) {}
 
 QList<RunningApp> LinuxAppRegistry::runningApps() const {
     const DesktopCatalog catalog = DesktopCatalog::load(m_dirs);
     std::vector<SeenProcess> processes;
     const uid_t ownUid = ::getuid();
-    const LinuxProcessInfo info;
+    const LinuxProcessInfo own;
+    const ProcessInfo& info = m_processes ? *m_processes : own;
 
     // The desktop lists the applications of its own user only.
     for (const int32_t pid : runningPids(ownUid)) {

@@ -15,6 +15,15 @@
 namespace brisolo::linux_backend {
 
 std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
+    if (!m_executables) return readExecutable(pid);
+    const auto known = m_executables->constFind(pid);
+    if (known != m_executables->cend()) return *known;
+    std::optional<QByteArray> path = readExecutable(pid);
+    m_executables->insert(pid, path);
+    return path;
+}
+
+std::optional<QByteArray> LinuxProcessInfo::readExecutable(int32_t pid) const {
     if (pid <= 0) return std::nullopt;
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
     std::array<char, 4096> buffer;
@@ -38,6 +47,7 @@ std::optional<std::vector<ProcessSample>> LinuxProcessInfo::processTable() const
     static const uint64_t pageSize = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     // No real stat or status file comes near this size.
     constexpr qsizetype kLimit = 65536;
+    m_executables.emplace();
     std::vector<ProcessSample> samples;
     const int procFd = ::dirfd(proc);
     while (const dirent* entry = ::readdir(proc)) {
@@ -57,8 +67,8 @@ std::optional<std::vector<ProcessSample>> LinuxProcessInfo::processTable() const
         if (!fields || fields->pid != *pid || !uid) continue;
         // A size past 2^64 bytes is garbage, not a process.
         if (fields->rssPages > UINT64_MAX / pageSize) continue;
-        samples.push_back({*pid, fields->ppid, fields->rssPages * pageSize, *uid,
-                           fields->startTime, fields->state == 'Z' || fields->state == 'X'});
+        samples.push_back({*pid, fields->ppid, fields->rssPages * pageSize, *uid, fields->startTime,
+                           fields->state == 'Z' || fields->state == 'X'});
     }
     ::closedir(proc);
     return samples;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <QHash>
 #include <optional>
 #include <vector>
 
@@ -13,7 +14,9 @@ namespace brisolo::linux_backend {
 class LinuxProcessInfo final : public ProcessInfo {
 public:
     // readlink of /proc/PID/exe; the kernel's " (deleted)" mark is dropped only when the
-    // file really has no links left, since a file may be named that way.
+    // file really has no links left, since a file may be named that way. Once a table has
+    // been read, each pid's answer is kept until the next table: the scans of one table
+    // then read each link once, and all describe the same moment.
     std::optional<QByteArray> executablePath(int32_t pid) const override;
 
     // stat and status of every pid in /proc, each read once through the pid's directory, so
@@ -22,6 +25,11 @@ public:
 
     int32_t ownPid() const override;
     uint32_t ownUid() const override;
+
+private:
+    std::optional<QByteArray> readExecutable(int32_t pid) const;
+
+    mutable std::optional<QHash<int32_t, std::optional<QByteArray>>> m_executables;
 };
 
 // The pids in /proc now, in its order; with `owner`, only the processes of that user. A

@@ -6,7 +6,8 @@ SystemPlatform::SystemPlatform() : SystemPlatform(m_ownTools) {}
 
 SystemPlatform::SystemPlatform(const ToolRunner& tools)
     : m_tools(tools),
-      m_apps([this](const QString& path) { return isSystemPath(m_origin, path); }),
+      m_apps([this](const QString& path) { return isSystemPath(m_origin, path); },
+             linux_backend::XdgDirs::fromEnvironment(), &m_processes),
       m_services(m_tools, linux_backend::defaultSystemctl(), linux_backend::systemdBootedMark()),
       m_platform{.kernel = m_kernel,
                  .tools = m_tools,
