@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/cleaner.h"
-#include "platform/linux/systemplatform.h"
+#include "platform/systemplatform.h"
 
 extern char** environ;
 

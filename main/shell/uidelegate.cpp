@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/windowhints.h"
 #include "shell/placement.h"
-#include "shell/taskbar.h"
 #include "ui/targetmodels.h"
 #include "ui/views.h"
 

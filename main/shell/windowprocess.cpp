@@ -5,7 +5,7 @@
 #include <QSGRendererInterface>
 #include <QTimer>
 
-#include "platform/linux/systemplatform.h"
+#include "platform/systemplatform.h"
 #include "shell/processes.h"
 #include "shell/uidelegate.h"
 
