@@ -73,8 +73,9 @@ struct Agent {
             home.filePath(QStringLiteral("config")), QStringList{});
         settings = std::make_unique<QSettings>(home.filePath(QStringLiteral("s.ini")),
                                                QSettings::IniFormat);
-        launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(QByteArray("/bin/true"),
-                                                                        processes, control, apps);
+        launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
+            QByteArray("/bin/true"), *connection, linux_backend::SessionMark{}, processes, control,
+            nullptr);
         item = std::make_unique<linux_backend::PanelStatusItem>(
             *connection, QStringLiteral("org.brisolo.Brisolo"));
         fakeKernel.physical = uint64_t{16} << 30;

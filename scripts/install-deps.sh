@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   procps util-linux locales
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
+  # reading the panel's figure back
+  tesseract-ocr tesseract-ocr-eng
   # the agent in real panels: the StatusNotifier plugin and its settings store, gdbus
   xfce4-panel xfce4-sntray-plugin xfconf libglib2.0-bin
   pkexec polkitd

@@ -24,6 +24,12 @@ public:
     AgentSystem(const AgentSystem&) = delete;
     AgentSystem& operator=(const AgentSystem&) = delete;
 
+    // Makes this process the session's one agent. False when another agent has that part:
+    // it has then been asked to open its window, and this process should end.
+    bool becomeTheSessionsAgent();
+    // What a second start asks of the session's agent: `open` opens the window.
+    void onOpenRequested(std::function<void()> open);
+
     const KernelMemory& kernel() const;
     WindowLauncher& launcher();
     LoginItem& loginItem();
@@ -39,6 +45,10 @@ private:
     QString m_appId;
     std::unique_ptr<Parts> m_parts;
 };
+
+// Call before this process replaces itself with another agent process (onto the tray
+// icon's module or back): the new image takes over the session's agent name.
+void markHandover();
 
 // The panel item with the platform's classic tray icon as well, for a process that runs a
 // QApplication; it comes with the tray module, which only such a process loads. `hosted`

@@ -28,6 +28,7 @@ void moveToTrayIcon(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(const_cast<char*>(kTrayArgument));
     args.push_back(nullptr);
+    markHandover();
     ::execv("/proc/self/exe", args.data());
 }
 

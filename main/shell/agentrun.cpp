@@ -13,6 +13,7 @@ void setAgentIdentity() {
 }
 
 int runAgent(AgentSystem& system, StatusItem& item) {
+    if (!system.becomeTheSessionsAgent()) return 0;
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
                        QStringLiteral("brisolo"));
     AgentDelegate agent({
@@ -24,6 +25,7 @@ int runAgent(AgentSystem& system, StatusItem& item) {
         .ticker = system.ticker(),
         .quit = [] { QCoreApplication::quit(); },
     });
+    system.onOpenRequested([&agent] { agent.openUIAtItem(); });
     agent.applicationDidFinishLaunching();
     return QCoreApplication::exec();
 }

@@ -10,6 +10,7 @@ namespace brisolo {
 void setAgentIdentity();
 
 // The agent on `item` and the machine's services until it quits; returns the exit status.
+// Another agent of the session is asked to open its window instead, and 0 returned.
 int runAgent(AgentSystem& system, StatusItem& item);
 
 // The desktop-file id the agent is known by.

@@ -16,6 +16,7 @@ void leaveTrayIcon(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         if (i == 0 || std::strcmp(argv[i], "--tray-icon") != 0) args.push_back(argv[i]);
     args.push_back(nullptr);
+    brisolo::markHandover();
     ::execv("/proc/self/exe", args.data());
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "support/childprocess.h"
+#include "support/privatebus.h"
 #include "support/privatexserver.h"
 
 namespace brisolo::testing {
@@ -43,6 +44,9 @@ protected:
     }
     void SetUp() override {
         if (!server || !panel) GTEST_SKIP() << "no Xvfb, openbox or panel";
+        // A session of its own: there is one window per session bus.
+        ASSERT_TRUE(bus.start());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
     }
 
     // Starts the window process; returns its window once it is mapped and placed.
@@ -94,6 +98,7 @@ protected:
 
     static PrivateXServer* server;
     static ChildProcess* panel;
+    PrivateBus bus;
     std::unique_ptr<ChildProcess> app, other;
     QString otherWindow;
 };
@@ -108,6 +113,12 @@ TEST_F(WindowProcess, PlacedUnderTheAnchor) {
         QPoint topLeft;
     } rows[] = {
         {.name = "under 1200", .arguments = {"--ui", "--x", "1200"}, .topLeft = {1000, 36}},
+        {.name = "a click on the panel",
+         .arguments = {"--ui", "--x", "1200", "--y", "12"},
+         .topLeft = {1000, 36}},
+        {.name = "the pointer on a menu below the panel",
+         .arguments = {"--ui", "--x", "700", "--y", "400"},
+         .topLeft = {500, 36}},
         {.name = "near the left edge", .arguments = {"--x", "5", "--ui"}, .topLeft = {8, 36}},
         {.name = "beyond the screen", .arguments = {"--ui", "--x", "99999"}, .topLeft = {1032, 36}},
         // Centred in the area below the panel.
@@ -133,6 +144,66 @@ TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
     EXPECT_TRUE(app->alive());
+    activateAnother();
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
+}
+
+// A click on the empty desktop: on a desktop window (openbox focuses it), or where the
+// window manager sets the active window to none and the focus stays (GNOME).
+TEST_F(WindowProcess, EndsWhenTheDesktopIsClicked) {
+    for (const bool desktopWindow : {true, false}) {
+        std::unique_ptr<ChildProcess> desktop;
+        if (desktopWindow) {
+            desktop = std::make_unique<ChildProcess>(
+                std::vector<std::string>{PANEL_HELPER, "0", "desktop"}, true);
+            ASSERT_TRUE(desktop->readLine(10s));
+        }
+        const auto window = launch({"--ui", "--x", "1200"});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+        if (desktopWindow) {
+            xdotool({"mousemove", "200", "600", "click", "1"});
+        } else {
+            ChildProcess none({PANEL_HELPER, "0", "noactive"});
+            ASSERT_TRUE(exitedWith(none.waitExit(10s), 0));
+        }
+        EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << (desktopWindow ? "desktop" : "none");
+        app.reset();
+    }
+}
+
+// A press on the empty background moves the window with the pointer; it never ends it,
+// and the window stays inside the area below the panel.
+TEST_F(WindowProcess, DraggingMovesItAndKeepsItOpenAndOnScreen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    const QRect start = geometry(*window);
+    ASSERT_EQ(start.topLeft(), QPoint(1000, 36));
+
+    // A press and release alone.
+    xdotool({"mousemove", "1060", "46", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(app->alive()) << "a press on the background ended the window";
+
+    xdotool({"mousemove", "1060", "46", "mousedown", "1"});
+    xdotool({"mousemove", "800", "300"});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor([&] { return geometry(*window).topLeft() == QPoint(740, 290); }, 5s))
+        << geometry(*window).x() << "," << geometry(*window).y();
+
+    // Dragged past the top left corner: held below the panel, on the screen.
+    xdotool({"mousemove", "760", "300", "mousedown", "1"});
+    xdotool({"mousemove", "5", "2"});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor([&] { return geometry(*window).topLeft() == QPoint(0, 30); }, 5s))
+        << geometry(*window).x() << "," << geometry(*window).y();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive());
+    EXPECT_TRUE(isActive(*window));
+
+    // Still the ordinary window: another application's activation ends it.
     activateAnother();
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }

@@ -1,11 +1,16 @@
 #include "platform/agentsystem.h"
 
 #include <QDBusConnection>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
 
+#include "platform/linux/agentname.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/linuxwindowlauncher.h"
+#include "platform/linux/sessioncopies.h"
 #include "platform/linux/tray/notifierstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
@@ -15,9 +20,9 @@ namespace brisolo {
 
 namespace {
 
-// The symbol's colour where no palette is at hand: the text colour of Qt's own palette
-// without a desktop theme.
-constexpr uint32_t kChipArgb = 0xff000000;
+// Set by a process that replaces itself (onto the tray icon's module and back): the name
+// it gives up is this process's own, soon free again.
+constexpr char kHandover[] = "BRISOLO_AGENT_HANDOVER";
 
 QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
     return processes.executablePath(processes.ownPid()).value_or(QByteArray());
@@ -28,10 +33,13 @@ QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
 struct AgentSystem::Parts {
     explicit Parts(const QString& appId)
         : executable(ownExecutable(processes)),
-          launcher(executable, processes, control, apps),
+          launcher(executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(),
+                   processes, control,
+                   [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
           login(linux_backend::XdgAutostart::forEnvironment(appId,
                                                             QString::fromLocal8Bit(executable))) {}
 
+    linux_backend::AgentName name{QDBusConnection::sessionBus()};
     linux_backend::LinuxKernelMemory kernel;
     linux_backend::LinuxProcessInfo processes;
     linux_backend::LinuxProcessControl control;
@@ -46,6 +54,27 @@ AgentSystem::AgentSystem(const QString& appId)
     : m_appId(appId), m_parts(std::make_unique<Parts>(appId)) {}
 
 AgentSystem::~AgentSystem() = default;
+
+bool AgentSystem::becomeTheSessionsAgent() {
+    const bool handover = std::getenv(kHandover) != nullptr;
+    ::unsetenv(kHandover);
+    if (m_parts->name.claim()) return true;
+    if (handover) {
+        // The bus may not yet have seen this process's former image go.
+        for (int i = 0; i < 40; ++i) {
+            QThread::msleep(50);
+            if (m_parts->name.claim()) return true;
+        }
+    }
+    // One agent per session: a second start leaves the first alone and asks it for its
+    // window, as a click on its item would.
+    m_parts->name.askOwnerToOpen(std::chrono::seconds(2));
+    return false;
+}
+
+void AgentSystem::onOpenRequested(std::function<void()> open) {
+    m_parts->name.onActivate(std::move(open));
+}
 
 const KernelMemory& AgentSystem::kernel() const {
     return m_parts->kernel;
@@ -64,8 +93,12 @@ Ticker& AgentSystem::ticker() {
 }
 
 std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhosted) {
-    return std::make_unique<linux_backend::NotifierStatusItem>(
-        QDBusConnection::sessionBus(), m_appId, kChipArgb, std::move(unhosted));
+    return std::make_unique<linux_backend::NotifierStatusItem>(QDBusConnection::sessionBus(),
+                                                               m_appId, std::move(unhosted));
+}
+
+void markHandover() {
+    ::setenv(kHandover, "1", 1);
 }
 
 }  // namespace brisolo

@@ -7,6 +7,8 @@ Window {
     id: root
     required property Cleaner cleaner
     required property SheetModel sheetModel
+    // The background was pressed: the host moves the window with the pointer.
+    signal moveRequested()
 
     width: 400
     height: 520
@@ -23,7 +25,7 @@ Window {
         anchors.fill: parent
         cleaner: root.cleaner
         focus: true
-        onDragRequested: root.startSystemMove()
+        onDragRequested: root.moveRequested()
         onCloseRequested: root.close()
     }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "agentfixture.h"
-#include "platform/linux/tray/chippixmaps.h"
 #include "platform/linux/tray/notifierstatusitem.h"
 
 namespace brisolo::testing {
@@ -38,7 +37,7 @@ protected:
                    std::chrono::milliseconds grace = 200ms) {
         m_item = std::make_unique<linux_backend::NotifierStatusItem>(
             bus ? *bus : connect(QStringLiteral("item")), QStringLiteral("org.brisolo.Brisolo"),
-            0xff102030, [this] { ++m_unhosted; }, grace);
+            [this] { ++m_unhosted; }, grace);
         m_item->setTitle(QStringLiteral(" 3,4 GB"), QStringLiteral(" 88,8 GB"),
                          QStringLiteral("3,4 GB frei"));
     }
@@ -104,36 +103,6 @@ TEST_F(NotifierItemOnBus, WithoutASessionBusItMovesToTheTrayIconFromTheEventLoop
     startItem(QDBusConnection(QStringLiteral("no such connection")));
     EXPECT_EQ(m_unhosted, 0);  // not from inside setTitle
     EXPECT_TRUE(pump([&] { return m_unhosted == 1; }));
-}
-
-TEST(ChipPixmaps, TheColourAtEveryCoveredPixelAndNothingElse) {
-    const linux_backend::SniPixmaps pixmaps = linux_backend::chipPixmaps(0xff102030);
-    ASSERT_EQ(pixmaps.size(), linux_backend::kChipSizes.size());
-    for (const linux_backend::SniPixmap& p : pixmaps) {
-        SCOPED_TRACE(p.width);
-        ASSERT_EQ(p.bytes.size(), p.width * p.height * 4);
-        int covered = 0, full = 0;
-        for (qsizetype i = 0; i < p.bytes.size(); i += 4) {
-            const auto* px = reinterpret_cast<const uchar*>(p.bytes.constData()) + i;
-            if (px[0] == 0) {
-                EXPECT_EQ(px[1] | px[2] | px[3], 0);
-                continue;
-            }
-            ++covered;
-            full += px[0] == 0xff;
-            EXPECT_EQ(px[1], 0x10);
-            EXPECT_EQ(px[2], 0x20);
-            EXPECT_EQ(px[3], 0x30);
-        }
-        // A symbol: solid in places, neither empty nor a filled square.
-        EXPECT_GT(full, 0);
-        EXPECT_LT(covered, p.width * p.height);
-    }
-    // A half-transparent colour halves the coverage.
-    const linux_backend::SniPixmap half = linux_backend::chipPixmaps(0x80102030).front();
-    const linux_backend::SniPixmap solid = pixmaps.front();
-    for (qsizetype i = 0; i < half.bytes.size(); i += 4)
-        EXPECT_NEAR(static_cast<uchar>(half.bytes[i]), static_cast<uchar>(solid.bytes[i]) / 2, 1);
 }
 
 }  // namespace

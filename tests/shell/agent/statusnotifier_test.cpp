@@ -2,9 +2,11 @@
 
 #include "../../engine/qtprinters.h"
 #include "agentfixture.h"
+#include "memory/formatbytes.h"
 #include "platform/linux/linuxkernelmemory.h"
-#include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/chippixmaps.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "platform/linux/tray/statusnotifieritem.h"
 
 namespace brisolo::testing {
 namespace {
@@ -43,7 +45,7 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
 
     const auto toolTip = demarshal<SniToolTip>(property(QStringLiteral("ToolTip")));
     EXPECT_EQ(toolTip.title, QStringLiteral("Brisolo"));
-    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16,0 GB"));
+    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16 GB"));
 
     const auto pixmaps = demarshal<SniPixmaps>(property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), linux_backend::kChipSizes.size());
@@ -56,10 +58,12 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
         // square and leaves the corners clear.
         int opaque = 0;
         for (int p = 0; p < size * size; ++p) opaque += uchar(pixmaps[i].bytes[p * 4]) > 128;
-        EXPECT_GT(opaque, size * size / 8) << size;
-        EXPECT_LT(opaque, size * size / 2) << size;
-        EXPECT_EQ(uchar(pixmaps[i].bytes[0]), 0) << size;
+        EXPECT_GT(opaque, size * size / 4) << size;
+        for (const int corner : {0, size - 1, size * (size - 1), size * size - 1})
+            EXPECT_EQ(uchar(pixmaps[i].bytes[corner * 4]), 0) << size;
     }
+    // This test program lies where no icon folder is: no name for hosts to look up in vain.
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), QString());
 }
 
 TEST_F(AgentOnBus, AnswersEveryPropertyAHostMayAskForOneByOne) {
@@ -107,6 +111,16 @@ TEST_F(AgentOnBus, LabelFollowsAChangedReadingAtTheNextRefreshAndOnlyThen) {
     (void)property(QStringLiteral("XAyatanaLabel"));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.received.size(), 2);
+
+    // A total the kernel gives short of the installed size (23,5 GiB) is written as the
+    // window writes it.
+    m_kernel.physical = 47 * kGiB / 2;
+    setFree(5 * kGiB);
+    m_ticker.tick();
+    ASSERT_TRUE(pump([&] { return recorder.count(QStringLiteral("NewToolTip")) == 2; }));
+    const auto toolTip = qdbus_cast<linux_backend::SniToolTip>(property(QStringLiteral("ToolTip")));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von ") + formatTotal(47 * kGiB / 2));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von 24 GB"));
 }
 
 TEST_F(AgentOnBus, MenuLayoutHoldsTheThreeEntriesAndTheCheckStateOfTheLoginItem) {
@@ -260,9 +274,10 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         ++started;
         const pid_t child = m_launcher->child();
         const QStringList record = launches().value(child);
-        EXPECT_EQ(record, (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
-                                       QString::fromLatin1(c.argument),
-                                       QStringLiteral("stdout=/dev/null")}))
+        EXPECT_EQ(record,
+                  (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
+                               QString::fromLatin1(c.argument), QStringLiteral("--y"),
+                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null")}))
             << c.name;
 
         // Hammered while the window process runs: it is raised, never started again.
@@ -292,6 +307,44 @@ TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherChangesHands) {
     ASSERT_EQ(m_watcher->registrations().size(), 1);
     EXPECT_EQ(m_watcher->registrations()[0].service, itemService());
     EXPECT_FALSE(m_item->usesTrayIcon());
+}
+
+TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherDropsTheItem) {
+    using Item = linux_backend::StatusNotifierItem;
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const auto registrations = [&] { return m_watcher->registrations().size(); };
+
+    // Another item dropped: none of ours.
+    m_watcher->drop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    m_watcher->drop(m_client->baseService() + QStringLiteral("/StatusNotifierItem"));
+    pump([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(registrations(), 1);
+
+    // Ours, by its bus name: registered again at once.
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 2; }));
+    EXPECT_TRUE(registered());
+
+    // Dropped again before it settled (by connection and path, as some hosts name it):
+    // a pause first, which doubles while the drops go on.
+    m_watcher->drop(m_agentBus->baseService() + QStringLiteral("/StatusNotifierItem"));
+    ASSERT_TRUE(pump([&] { return m_later.holds(Item::kFirstPause); }));
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(m_later.run(Item::kFirstPause), 1);
+    ASSERT_TRUE(pump([&] { return registrations() == 3; }));
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return m_later.holds(2 * Item::kFirstPause); }));
+    m_later.run(2 * Item::kFirstPause);
+    ASSERT_TRUE(pump([&] { return registrations() == 4; }));
+
+    // Held long enough: the next drop is answered at once again.
+    ASSERT_TRUE(registered());
+    m_later.run(Item::kSettled);
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 5; }));
+    EXPECT_TRUE(registered());
 }
 
 TEST_F(AgentOnBus, StartsOnQtsTrayIconAndMovesToTheFirstWatcherThatAppears) {
@@ -354,7 +407,7 @@ TEST_F(AgentOnBus, WithoutASessionBusTheAgentKeepsRunningOnQtsTrayIcon) {
     EXPECT_TRUE(m_item->usesTrayIcon());
     setFree(kGiB);
     m_ticker.tick();
-    m_agent->openUI(100);
+    m_agent->openUI({100, std::nullopt});
     EXPECT_TRUE(pump([&] { return launches().size() == 1; }));
 }
 
@@ -371,6 +424,46 @@ TEST_F(AgentOnBus, AMeminfoThatCannotBeReadShowsTheNeutralFigure) {
     EXPECT_TRUE(label.endsWith(QLatin1String(" GB")) || label.endsWith(QLatin1String(" MB")));
     m_ticker.tick();
     EXPECT_EQ(property(QStringLiteral("XAyatanaLabel")).toString(), label);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows of an older agent own no bus name: the first launch looks for them by process,
+// and ends only those of this session (the private bus here), never another session's.
+TEST_F(AgentOnBus, AWindowLeftWithoutABusNameIsEndedOnlyInItsOwnSession) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const auto leftover = [&](std::vector<std::string> environment) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u",
+                                         "XDG_SESSION_ID"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(m_standin.toStdString());
+        argv.push_back("--ui");
+        return std::make_unique<ChildProcess>(argv);
+    };
+    const std::string here = "DBUS_SESSION_BUS_ADDRESS=" + m_bus.address().toStdString();
+    auto ours = leftover({here, "XDG_SESSION_ID=7"});
+    auto otherBus = leftover({"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/0/bus"});
+    auto sameLoginOtherBus =
+        leftover({"DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/elsewhere", "XDG_SESSION_ID=7"});
+    auto noBusOtherLogin = leftover({"XDG_SESSION_ID=8"});
+    auto nothingKnown = leftover({});
+    // Started and past exec: each has written its record.
+    ASSERT_TRUE(pump([&] { return launches().size() == 5; }));
+
+    callItem(QStringLiteral("Activate"), {400, 12});
+    ASSERT_TRUE(pump([&] { return launches().size() == 6; }));
+    EXPECT_TRUE(killedBy(ours->waitExit(10s), SIGTERM));
+    for (const auto* survivor : {&otherBus, &sameLoginOtherBus, &noBusOtherLogin, &nothingKnown})
+        EXPECT_TRUE((*survivor)->alive());
+    EXPECT_GT(m_launcher->child(), 0);
 }
 
 }  // namespace

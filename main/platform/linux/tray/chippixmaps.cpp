@@ -1,31 +1,49 @@
 #include "platform/linux/tray/chippixmaps.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace brisolo::linux_backend {
 
-SniPixmaps chipPixmaps(uint32_t argb) {
-    const uint32_t alpha = argb >> 24;
+namespace {
+
+// Rendered from the SVG at build time in the byte order the protocol sends: nothing to
+// decode or paint while the agent runs.
+QByteArray chipBytes(int size) {
+    QFile file(QStringLiteral(":/brisolo/tray/chip-%1.argb").arg(size));
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes.size() != size * size * 4) bytes.fill('\0', size * size * 4);
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<QString> chipIconThemePath(const QString& executableDir,
+                                         const QStringList& dataDirs) {
+    const QString icon = QStringLiteral("/hicolor/scalable/status/%1.svg").arg(kChipIconName);
+    if (const QString folder = executableDir + QStringLiteral("/icons");
+        QFileInfo::exists(folder + icon))
+        return folder;
+    const QString share =
+        QDir::cleanPath(executableDir + QStringLiteral("/" BRISOLO_CHIP_DATA_DIR));
+    if (!QFileInfo::exists(share + QStringLiteral("/icons") + icon)) return std::nullopt;
+    for (const QString& dir : dataDirs)
+        if (QDir::cleanPath(dir) == share) return QString();
+    return share + QStringLiteral("/icons");
+}
+
+QStringList xdgDataDirs() {
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    return QStringList{home} + dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+}
+
+SniPixmaps chipPixmaps() {
     SniPixmaps pixmaps;
-    for (const int size : kChipSizes) {
-        // The symbol's shape is a coverage map rendered from chip.svg at build time; a map
-        // that is missing or of the wrong size gives a transparent image.
-        QFile file(QStringLiteral(":/brisolo/tray/chip-%1.alpha").arg(size));
-        const QByteArray coverage = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const bool usable = coverage.size() == size * size;
-        QByteArray bytes(size * size * 4, '\0');
-        auto* out = reinterpret_cast<uchar*>(bytes.data());
-        for (int i = 0; usable && i < size * size; ++i, out += 4) {
-            // ARGB32 in network byte order, the colour's own alpha times the coverage.
-            const auto cover = static_cast<uint32_t>(static_cast<uchar>(coverage[i]));
-            if (cover == 0) continue;
-            out[0] = static_cast<uchar>((alpha * cover + 127) / 255);
-            out[1] = static_cast<uchar>(argb >> 16);
-            out[2] = static_cast<uchar>(argb >> 8);
-            out[3] = static_cast<uchar>(argb);
-        }
-        pixmaps << SniPixmap{size, size, bytes};
-    }
+    for (const int size : kChipSizes) pixmaps << SniPixmap{size, size, chipBytes(size)};
     return pixmaps;
 }
 

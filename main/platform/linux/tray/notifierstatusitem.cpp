@@ -1,12 +1,14 @@
 #include "platform/linux/tray/notifierstatusitem.h"
 
+#include <QCoreApplication>
+
 #include "platform/linux/tray/chippixmaps.h"
+#include "platform/linux/tray/pointer.h"
 #include "platform/linux/tray/statusnotifieritem.h"
-#include "platform/linux/tray/x11pointer.h"
 
 namespace brisolo::linux_backend {
 
-NotifierStatusItem::NotifierStatusItem(QDBusConnection bus, QString id, uint32_t argb,
+NotifierStatusItem::NotifierStatusItem(QDBusConnection bus, QString id,
                                        std::function<void()> unhosted,
                                        std::chrono::milliseconds grace, QObject* parent)
     : QObject(parent), m_unhosted(std::move(unhosted)) {
@@ -17,16 +19,28 @@ NotifierStatusItem::NotifierStatusItem(QDBusConnection bus, QString id, uint32_t
     });
     if (!bus.isConnected()) return;
     m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
-    m_sni->setIcon(chipPixmaps(argb));
+    m_sni->setIcon(chipPixmaps());
+    // Without the symbol on disk a name would make hosts look for an icon they cannot find;
+    // they draw the images instead.
+    if (const auto folder =
+            chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
+        m_sni->setIconName(kChipIconName, *folder);
     m_sni->onRegisteredChanged([this](bool registered) {
         if (registered)
             m_grace.stop();
         else if (!m_grace.isActive())
             m_grace.start();
     });
-    m_sni->onActivate([this](int x, int) {
-        m_lastClickX = x;
-        if (m_handlers.activated) m_handlers.activated(x);
+    m_sni->onActivate([this](int x, int y) {
+        // Hosts that know no position send (0, 0): the pointer is the better guess then.
+        ScreenAnchor at{x, y};
+        if (x == 0 && y == 0) {
+            m_lastClick.reset();
+            at = anchor();
+        } else {
+            m_lastClick = at;
+        }
+        if (m_handlers.activated) m_handlers.activated(at);
     });
     // A host that asks for the menu at a point draws it itself from the dbusmenu.
     m_sni->dbusMenu().setCallbacks(
@@ -63,9 +77,10 @@ void NotifierStatusItem::setTitle(const QString& title, const QString& widest,
     }
 }
 
-int NotifierStatusItem::anchorX() const {
-    if (m_lastClickX) return *m_lastClickX;
-    return pointerX().value_or(0);
+ScreenAnchor NotifierStatusItem::anchor() const {
+    if (m_lastClick) return *m_lastClick;
+    if (const std::optional<QPoint> at = pointerPosition()) return {at->x(), at->y()};
+    return {};
 }
 
 bool NotifierStatusItem::hosted() const {

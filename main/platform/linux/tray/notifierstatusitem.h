@@ -21,9 +21,8 @@ class NotifierStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
     // A watcher that changes hands answers again within `grace`; only a longer silence, a
-    // refusal or no watcher at all counts as unhosted. `argb` is the symbol's colour.
-    NotifierStatusItem(QDBusConnection bus, QString id, uint32_t argb,
-                       std::function<void()> unhosted,
+    // refusal or no watcher at all counts as unhosted.
+    NotifierStatusItem(QDBusConnection bus, QString id, std::function<void()> unhosted,
                        std::chrono::milliseconds grace = std::chrono::milliseconds(500),
                        QObject* parent = nullptr);
     ~NotifierStatusItem() override;
@@ -33,8 +32,8 @@ public:
     void setChecked(int id, bool checked) override;
     void setTitle(const QString& title, const QString& widest, const QString& toolTip) override;
     // The last click on the item; before any, the pointer (which is on the item's menu when
-    // an entry is chosen), else 0.
-    int anchorX() const override;
+    // an entry is chosen).
+    ScreenAnchor anchor() const override;
 
     // True while a watcher hosts the item.
     bool hosted() const;
@@ -48,7 +47,7 @@ private:
     QTimer m_grace;
     bool m_shown = false;
     bool m_gaveUp = false;
-    std::optional<int> m_lastClickX;
+    std::optional<ScreenAnchor> m_lastClick;
 };
 
 }  // namespace brisolo::linux_backend

@@ -3,26 +3,44 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/nohosthint.h"
+#include "platform/linux/tray/pointer.h"
 #include "platform/linux/tray/statusnotifieritem.h"
 
 namespace brisolo::linux_backend {
 
-PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* parent)
+PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer, QObject* parent)
     : QObject(parent) {
+    if (!defer) defer = timerDeferral(this);
+    m_hint = std::make_unique<NoHostHint>(
+        bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
-        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
+        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
+        // Without the symbol on disk a name would make hosts look for an icon they cannot
+        // find; they draw the images instead.
+        if (const auto folder =
+                chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
+            m_sni->setIconName(kChipIconName, *folder);
         m_sni->onRegisteredChanged([this](bool registered) {
             if (m_shown) showFallback(!registered);
             if (registered && m_hosted) m_hosted();
         });
-        m_sni->onActivate([this](int x, int) {
-            m_lastClickX = x;
-            if (m_handlers.activated) m_handlers.activated(x);
+        m_sni->onActivate([this](int x, int y) {
+            // Hosts that know no position send (0, 0): the pointer is the better guess then.
+            if (x == 0 && y == 0) {
+                m_lastClick.reset();
+                if (const std::optional<QPoint> at = pointerPosition()) {
+                    x = at->x();
+                    y = at->y();
+                }
+            } else {
+                m_lastClick = ScreenAnchor{x, y};
+            }
+            if (m_handlers.activated) m_handlers.activated({x, y});
         });
         m_sni->onContextMenu([this](int x, int y) { popUpMenu(x, y); });
         m_sni->dbusMenu().setCallbacks(
@@ -33,12 +51,9 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* paren
                 if (m_handlers.triggered) m_handlers.triggered(entry);
             });
     }
-    qApp->installEventFilter(this);
 }
 
-PanelStatusItem::~PanelStatusItem() {
-    if (qApp) qApp->removeEventFilter(this);
-}
+PanelStatusItem::~PanelStatusItem() = default;
 
 void PanelStatusItem::setHandlers(StatusItemHandlers handlers) {
     m_handlers = std::move(handlers);
@@ -68,6 +83,7 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
     if (m_tray) m_tray->setToolTip(toolTip);
     if (m_shown) return;
     m_shown = true;
+    m_hint->start();
     updateIcons();
     // Until a watcher has answered, nothing is shown; without a bus the XEmbed icon at once.
     if (!m_sni || !m_sni->start())
@@ -76,10 +92,14 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
         showFallback(false);
 }
 
-int PanelStatusItem::anchorX() const {
-    if (m_lastClickX) return *m_lastClickX;
-    if (usesTrayIcon()) return m_tray->geometry().center().x();
-    return QCursor::pos().x();
+ScreenAnchor PanelStatusItem::anchor() const {
+    if (m_lastClick) return *m_lastClick;
+    if (usesTrayIcon()) {
+        const QPoint centre = m_tray->geometry().center();
+        return {centre.x(), centre.y()};
+    }
+    if (const std::optional<QPoint> at = pointerPosition()) return {at->x(), at->y()};
+    return {};
 }
 
 bool PanelStatusItem::usesStatusNotifier() const {
@@ -90,17 +110,13 @@ bool PanelStatusItem::usesTrayIcon() const {
     return m_tray && m_tray->isVisible();
 }
 
-bool PanelStatusItem::eventFilter(QObject* watched, QEvent* event) {
-    // A changed desktop theme brings a new palette: the symbol follows it.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && m_shown)
-        updateIcons();
-    return QObject::eventFilter(watched, event);
+bool PanelStatusItem::shownByAHost() const {
+    return usesStatusNotifier() || (usesTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void PanelStatusItem::updateIcons() {
-    const QColor colour = chipColour();
-    if (m_sni) m_sni->setIcon(chipPixmaps(colour));
-    if (m_tray) m_tray->setIcon(chipIcon(colour));
+    if (m_sni) m_sni->setIcon(chipPixmaps());
+    if (m_tray) m_tray->setIcon(chipIcon());
 }
 
 void PanelStatusItem::showFallback(bool show) {
@@ -109,7 +125,7 @@ void PanelStatusItem::showFallback(bool show) {
         return;
     }
     if (!m_tray) {
-        m_tray = std::make_unique<QSystemTrayIcon>(chipIcon(chipColour()));
+        m_tray = std::make_unique<QSystemTrayIcon>(chipIcon());
         // The menu is made on the first right click, not before: most never open it.
         connect(m_tray.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
@@ -119,8 +135,9 @@ void PanelStatusItem::showFallback(bool show) {
                         return;
                     }
                     if (reason != QSystemTrayIcon::Trigger || !m_handlers.activated) return;
-                    m_lastClickX = m_tray->geometry().center().x();
-                    m_handlers.activated(*m_lastClickX);
+                    const QPoint centre = m_tray->geometry().center();
+                    m_lastClick = ScreenAnchor{centre.x(), centre.y()};
+                    m_handlers.activated(*m_lastClick);
                 });
     }
     m_tray->setToolTip(m_toolTip);

@@ -7,6 +7,7 @@
 
 #include "platform/linux/tray/dbusmenu.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "platform/linux/tray/deferral.h"
 
 class QDBusServiceWatcher;
 
@@ -14,7 +15,7 @@ namespace brisolo::linux_backend {
 
 // The item as the freedesktop StatusNotifierItem protocol describes it, with the Ayatana
 // label beside the icon: exported on the session bus and registered with the panel's
-// watcher, again whenever the watcher changes hands.
+// watcher, again whenever the watcher changes hands or drops the item.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -23,10 +24,10 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ empty)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(brisolo::linux_backend::SniPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(brisolo::linux_backend::SniPixmaps OverlayIconPixmap READ noPixmaps)
@@ -43,8 +44,17 @@ public:
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
 
-    // `id` is the item's stable name for the host's settings.
-    StatusNotifierItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    // A watcher that drops the item again soon after it took it is asked again only after
+    // a pause that doubles each time, from the first up to the longest; a registration
+    // that lasts kSettled starts over.
+    static constexpr std::chrono::seconds kFirstPause{1};
+    static constexpr std::chrono::seconds kLongestPause{60};
+    static constexpr std::chrono::seconds kSettled{30};
+
+    // `id` is the item's stable name for the host's settings; `defer` runs the pauses
+    // (a real timer when empty).
+    StatusNotifierItem(QDBusConnection bus, QString id, Deferral defer = {},
+                       QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
     // Exports the item and the menu and registers with the watcher; false when the bus
@@ -72,6 +82,9 @@ public:
     // The label, its widest form and the hover text; signals go out only for what changed.
     void setLabel(const QString& label, const QString& guide, const SniToolTip& toolTip);
     void setIcon(const SniPixmaps& pixmaps);
+    // An icon by name from the folder `themePath`, which hosts prefer to the images; given
+    // before start(), as hosts read it once.
+    void setIconName(const QString& name, const QString& themePath);
 
     QString category() const { return QStringLiteral("Hardware"); }
     QString id() const { return m_id; }
@@ -81,6 +94,8 @@ public:
     QString empty() const { return {}; }
     QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
     bool itemIsMenu() const { return false; }
+    QString iconName() const { return m_iconName; }
+    QString iconThemePath() const { return m_iconThemePath; }
     SniPixmaps iconPixmap() const { return m_icon; }
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return m_toolTip; }
@@ -93,6 +108,11 @@ public slots:
     Q_SCRIPTABLE void SecondaryActivate(int x, int y);
     Q_SCRIPTABLE void ContextMenu(int x, int y);
     Q_SCRIPTABLE void Scroll(int delta, const QString& orientation);
+
+private slots:
+    // The watcher's StatusNotifierItemUnregistered: ours when it names our bus name or our
+    // connection, with or without the object path.
+    void watcherDropped(const QString& service);
 
 signals:
     Q_SCRIPTABLE void NewTitle();
@@ -116,7 +136,11 @@ private:
     bool m_registered = false;
     bool m_decided = false;
     quint64 m_attempt = 0;  // replies to older attempts are stale
+    Deferral m_defer;
+    int m_drops = 0;          // drops in a row, each soon after the registration before it
+    quint64 m_dropEpoch = 0;  // a settling check from before a later drop is stale
     SniPixmaps m_icon;
+    QString m_iconName, m_iconThemePath;
     SniToolTip m_toolTip;
     QString m_label, m_labelGuide;
     std::function<void(bool)> m_registeredChanged;
