@@ -1,7 +1,7 @@
 // The scans of one "Extrem" as the window process runs them (the Cleaner's prepareExtreme
-// on this machine's real services), against one `ps -eo pid,ppid,uid,rss,lstart,comm` read
-// to its end: the same processes listed with their owners and start times by the standard
-// tool. The two alternate; this process and ps run on the cores given.
+// on this machine's real services, from the click to the sheet's data), against one `ps -eo
+// pid,ppid,uid,rss,lstart,comm` read to its end: the same processes listed with their owners and
+// start times by the standard tool. The two alternate; this process and ps run on the cores given.
 //   scans_vs_ps CROWD_PROGRAM EXTRA PAIRS CPUS    prints "SCANS_MS PS_MS" per pair
 #include <poll.h>
 #include <sched.h>
@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
     const auto scans = [&] {
         const double start = nowMs();
         cleaner.prepareExtreme();
+        // The reading runs on a pool thread; the sheet opens when the stage says so.
+        while (cleaner.stage() != brisolo::Cleaner::Stage::Confirming)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         const double elapsed = nowMs() - start;
         cleaner.reset();
         return elapsed;

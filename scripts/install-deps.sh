@@ -11,7 +11,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
-  libxcb1-dev
+  libxcb1-dev libxcb-res0-dev
   # benchmarks: the first frame of a window seen from outside
   libxcb-damage0-dev
   # checks
@@ -22,6 +22,8 @@ packages=(
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
   # reading the panel's figure back
   tesseract-ocr tesseract-ocr-eng
+  # a Tk application (it sets no _NET_WM_PID) for the close-request test
+  tk
   # the agent in real panels: the StatusNotifier plugin and its settings store, gdbus
   xfce4-panel xfce4-sntray-plugin xfconf libglib2.0-bin
   pkexec polkitd

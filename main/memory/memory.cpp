@@ -30,11 +30,6 @@ ProcessTable processTable(const ToolRunner& tools) {
     return parseProcessTable(output);
 }
 
-ProcessTable processTable(const ToolRunner& tools, const ProcessInfo& processes) {
-    const std::optional<std::vector<ProcessSample>> samples = processes.processTable();
-    return samples ? rowsOf(*samples) : processTable(tools);
-}
-
 ProcessTable rowsOf(const std::vector<ProcessSample>& samples) {
     ProcessTable rows;
     rows.reserve(samples.size());

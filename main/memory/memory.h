@@ -21,9 +21,6 @@ MemSnapshot snapshot(const KernelMemory& kernel);
 // Every process with parent, resident size and owner, in the order `ps` printed them.
 ProcessTable processTable(const ToolRunner& tools);
 
-// The same, straight from the kernel where `processes` can read it, else from `ps`.
-ProcessTable processTable(const ToolRunner& tools, const ProcessInfo& processes);
-
 // The rows of processes read straight from the kernel.
 ProcessTable rowsOf(const std::vector<ProcessSample>& samples);
 

@@ -16,7 +16,8 @@ public:
     // readlink of /proc/PID/exe; the kernel's " (deleted)" mark is dropped only when the
     // file really has no links left, since a file may be named that way. Once a table has
     // been read, each pid's answer is kept until the next table: the scans of one table
-    // then read each link once, and all describe the same moment.
+    // then read each link once, and all describe the same moment. A table and the scans of
+    // it follow one another, on whichever thread; never two at once.
     std::optional<QByteArray> executablePath(int32_t pid) const override;
 
     // stat and status of every pid in /proc, each read once through the pid's directory, so

@@ -277,7 +277,8 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         EXPECT_EQ(record,
                   (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
                                QString::fromLatin1(c.argument), QStringLiteral("--y"),
-                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null")}))
+                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null"),
+                               QStringLiteral("session=own")}))
             << c.name;
 
         // Hammered while the window process runs: it is raised, never started again.
