@@ -105,7 +105,18 @@ struct ScanState {
     int32_t ownPid = 0;
     uint32_t ownUid = 0;
     std::optional<QString> ownExecutable;
+    // Each executable judged once per scan: many processes run one program, and the
+    // verdict may read the disk.
+    mutable QHash<QString, bool> systemPaths;
 };
+
+bool isSystemPath(const QString& path, const ScanState& state, const Platform& platform) {
+    const auto known = state.systemPaths.constFind(path);
+    if (known != state.systemPaths.cend()) return *known;
+    const bool system = isSystemPath(platform.origin, path);
+    state.systemPaths.insert(path, system);
+    return system;
+}
 
 // Program path -> job label; where several jobs run one program, the smallest label, which
 // keeps the choice the same from scan to scan.
@@ -201,7 +212,7 @@ std::optional<Offer> offerOf(const ProcRow& row, const ScanState& state, const P
     std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
     if (!path || isOwn(*path, state)) return std::nullopt;
     if (insideAny(*path, state.appBundles)) return std::nullopt;
-    if (isSystemPath(platform.origin, *path)) return std::nullopt;
+    if (isSystemPath(*path, state, platform)) return std::nullopt;
     if (!ownOrRoot) return std::nullopt;
     return Offer{*path, kindOf(row.pid, *path, state), false, row.rss};
 }

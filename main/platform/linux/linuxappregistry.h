@@ -11,7 +11,7 @@
 
 #include "platform/appregistry.h"
 #include "platform/linux/desktopentry.h"
-#include "platform/processinfo.h"
+#include "platform/linux/linuxprocessinfo.h"
 
 namespace brisolo::linux_backend {
 
@@ -111,7 +111,7 @@ public:
     // scans of one table share its readings.
     explicit LinuxAppRegistry(PlatformCodeRule isPlatformCode,
                               XdgDirs dirs = XdgDirs::fromEnvironment(),
-                              const ProcessInfo* processes = nullptr);
+                              const LinuxProcessInfo* processes = nullptr);
 
     QList<RunningApp> runningApps() const override;
 
@@ -121,7 +121,7 @@ public:
 private:
     PlatformCodeRule m_isPlatformCode;
     XdgDirs m_dirs;
-    const ProcessInfo* m_processes;
+    const LinuxProcessInfo* m_processes;
     // Every scan lists the applications anew, but an icon name keeps its picture: decoding
     // themed icons again for each scan of one cleaning would only repeat the work.
     mutable QHash<QString, std::optional<QImage>> m_icons;

@@ -71,7 +71,20 @@ std::optional<std::vector<ProcessSample>> LinuxProcessInfo::processTable() const
                            fields->state == 'Z' || fields->state == 'X'});
     }
     ::closedir(proc);
+    m_tableOwners.clear();
+    m_tableOwners.reserve(samples.size());
+    for (const ProcessSample& s : samples) m_tableOwners.emplace_back(s.pid, s.uid);
+    m_tableRead = std::chrono::steady_clock::now();
     return samples;
+}
+
+std::optional<std::vector<int32_t>> LinuxProcessInfo::tablePids(uint32_t uid) const {
+    if (!m_executables || std::chrono::steady_clock::now() - m_tableRead > std::chrono::seconds(1))
+        return std::nullopt;
+    std::vector<int32_t> pids;
+    for (const auto& [pid, owner] : m_tableOwners)
+        if (owner == uid) pids.push_back(pid);
+    return pids;
 }
 
 int32_t LinuxProcessInfo::ownPid() const {

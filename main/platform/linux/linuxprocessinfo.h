@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <QHash>
+#include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/processinfo.h"
@@ -27,10 +29,17 @@ public:
     int32_t ownPid() const override;
     uint32_t ownUid() const override;
 
+    // The pids of `uid`'s processes in the table read last, while it is fresh (a second);
+    // absent otherwise. Lets the scans of one table list the same processes without
+    // looking through /proc again.
+    std::optional<std::vector<int32_t>> tablePids(uint32_t uid) const;
+
 private:
     std::optional<QByteArray> readExecutable(int32_t pid) const;
 
     mutable std::optional<QHash<int32_t, std::optional<QByteArray>>> m_executables;
+    mutable std::vector<std::pair<int32_t, uint32_t>> m_tableOwners;  // pid, uid
+    mutable std::chrono::steady_clock::time_point m_tableRead{};
 };
 
 // The pids in /proc now, in its order; with `owner`, only the processes of that user. A
