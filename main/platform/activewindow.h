@@ -38,4 +38,35 @@ private:
     std::function<void()> m_changed;
 };
 
+// Hears every press of a mouse button (left, middle, right) anywhere on the X display, from
+// the X server's raw input events, which reach every client that asks for them: a press
+// outside our windows on the empty desktop, where the window manager moves neither the focus
+// nor the active window (GNOME's), is seen here. Only on X11 (xcb) with XInput 2.
+class OutsidePressWatcher final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // `pressedOutside` hears each press whose pointer is over no window of this process.
+    explicit OutsidePressWatcher(std::function<void()> pressedOutside, QObject* parent = nullptr);
+    ~OutsidePressWatcher() override;
+
+    bool available() const { return m_connection != nullptr; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The pointer is over one of this process's top-level windows (or their frames).
+    bool pointerOverOwnWindow() const;
+    // The press of server time `time` reached none of our windows.
+    void judge(uint32_t time);
+
+    void* m_connection = nullptr;  // xcb_connection_t, Qt's own
+    uint32_t m_root = 0;
+    uint8_t m_opcode = 0;         // XInput's major opcode
+    uint32_t m_lastOwnPress = 0;  // server time of the last press one of our windows got
+    std::function<void()> m_pressedOutside;
+};
+
 }  // namespace brisolo

@@ -56,19 +56,27 @@ QPointF keepInside(QPointF topLeft, QSizeF size, const QRectF& area) {
 
 std::optional<QPointF> placeWindow(const QStringList& arguments, const QList<ScreenArea>& screens,
                                    const std::optional<ScreenArea>& mainScreen, QSizeF size) {
-    const std::optional<double> x = numberArgument(arguments, QStringLiteral("--x"));
+    std::optional<double> x = numberArgument(arguments, QStringLiteral("--x"));
     if (!x) return std::nullopt;
-    const std::optional<double> y = numberArgument(arguments, QStringLiteral("--y"));
+    std::optional<double> y = numberArgument(arguments, QStringLiteral("--y"));
+    // Panels send the display's own pixels. A screen's origin is the same in both kinds;
+    // its extent in the display's pixels is `scale` times larger.
     const auto holdsX = [&](const ScreenArea& s) {
-        return s.frame.left() <= *x && *x < s.frame.left() + s.frame.width();
+        const double scale = s.scale > 0 ? s.scale : 1;
+        return s.frame.left() <= *x && *x < s.frame.left() + s.frame.width() * scale;
     };
     const auto holdsPoint = [&](const ScreenArea& s) {
-        return holdsX(s) && s.frame.top() <= *y && *y < s.frame.top() + s.frame.height();
+        const double scale = s.scale > 0 ? s.scale : 1;
+        return holdsX(s) && s.frame.top() <= *y && *y < s.frame.top() + s.frame.height() * scale;
     };
     auto it = y ? std::find_if(screens.cbegin(), screens.cend(), holdsPoint) : screens.cend();
     if (it == screens.cend()) it = std::find_if(screens.cbegin(), screens.cend(), holdsX);
     const std::optional<ScreenArea> screen = it != screens.cend() ? std::optional(*it) : mainScreen;
     if (!screen) return std::nullopt;
+    if (const double scale = screen->scale; scale > 0 && scale != 1) {
+        x = screen->frame.left() + (*x - screen->frame.left()) / scale;
+        if (y) y = screen->frame.top() + (*y - screen->frame.top()) / scale;
+    }
     const QRectF& f = screen->frame;
     const QRectF& v = screen->available;
 

@@ -65,8 +65,18 @@ void UIDelegate::applicationDidFinishLaunching() {
     keepOutOfTaskbar(*m_window);
     // A click on the empty desktop may leave the focus where it was but makes the desktop
     // (or nothing) the active window.
-    m_activeWatcher = std::make_unique<ActiveWindowWatcher>([this] { m_activeCheck.start(); });
+    m_activeWatcher = std::make_unique<ActiveWindowWatcher>([this] {
+        // Ours now counts at once, however soon another one follows.
+        if (isOwnWindow(m_activeWatcher->activeWindow())) m_wasActive = true;
+        m_activeCheck.start();
+    });
     if (!m_activeWatcher->available()) m_activeWatcher.reset();
+    // Where even the active window stays ours, a press outside our windows is the click
+    // elsewhere.
+    m_pressWatcher = std::make_unique<OutsidePressWatcher>([this] {
+        if (m_wasActive) applicationDidResignActive();
+    });
+    if (!m_pressWatcher->available()) m_pressWatcher.reset();
     placeWindow();
     m_window->show();
     m_window->raise();
@@ -186,10 +196,12 @@ void UIDelegate::placeWindow() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
     QList<ScreenArea> screens;
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.append({screen->geometry(), screen->availableGeometry()});
+        screens.append(
+            {screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio()});
     std::optional<ScreenArea> mainScreen;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
-        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry()};
+        mainScreen = ScreenArea{primary->geometry(), primary->availableGeometry(),
+                                primary->devicePixelRatio()};
     const auto topLeft =
         brisolo::placeWindow(m_arguments, screens, mainScreen, QSizeF(m_window->size()));
     if (topLeft) {

@@ -68,6 +68,7 @@ private:
     QPointer<QQuickWindow> m_window;
     bool m_wasActive = false;
     std::unique_ptr<class ActiveWindowWatcher> m_activeWatcher;
+    std::unique_ptr<class OutsidePressWatcher> m_pressWatcher;
     // Settles the active window: while one of our windows hands over to another, none is
     // active for a moment.
     QTimer m_activeCheck;

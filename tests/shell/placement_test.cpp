@@ -209,6 +209,16 @@ TEST(PlaceWindow, AtThePanelsEdgeNearTheClick) {
          {"--x", "100", "--y", "470"},
          {{QRectF(0, 0, 800, 480), QRectF(0, 0, 800, 440)}},
          QPointF(8, 8)},
+        // Scaled twice (2560x1600 pixels shown as 1280x800): the panel's pixels are halved.
+        {"a scaled screen",
+         {"--x", "2128", "--y", "1556"},
+         {{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 756), 2}},
+         QPointF(864, 230)},
+        {"the scaled screen right of an unscaled one",
+         {"--x", "1600", "--y", "40"},
+         {{QRectF(0, 0, 1280, 800), QRectF(0, 0, 1280, 800)},
+          {QRectF(1280, 0, 1280, 800), QRectF(1280, 30, 1280, 770), 2}},
+         QPointF(1288, 36)},
     };
     for (const Row& row : rows) {
         const auto topLeft =

@@ -91,6 +91,16 @@ protected:
             10s);
     }
     void activateAnother() { xdotool({"windowactivate", otherWindow}); }
+    // Calls a method of the window's object on the session bus; gdbus's exit status.
+    int callWindow(const QString& method) {
+        QProcess gdbus;
+        gdbus.start(
+            QStringLiteral("/usr/bin/gdbus"),
+            {"call", "--session", "--dest", "org.brisolo.Brisolo.Window", "--object-path",
+             "/org/brisolo/Brisolo/Window", "--method", "org.brisolo.Brisolo.Window." + method});
+        gdbus.waitForFinished(10000);
+        return gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1;
+    }
     void clickAt(const QRect& window, int x, int y) {
         xdotool({"mousemove", QString::number(window.x() + x), QString::number(window.y() + y),
                  "click", "1"});
@@ -148,28 +158,45 @@ TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }
 
-// A click on the empty desktop: on a desktop window (openbox focuses it), or where the
-// window manager sets the active window to none and the focus stays (GNOME).
+// A click on the empty desktop: on a desktop window (openbox focuses it); where the window
+// manager sets the active window to none; on the bare root, where focus and active window
+// stay ours (openbox, and GNOME's top level alike).
 TEST_F(WindowProcess, EndsWhenTheDesktopIsClicked) {
-    for (const bool desktopWindow : {true, false}) {
-        std::unique_ptr<ChildProcess> desktop;
-        if (desktopWindow) {
-            desktop = std::make_unique<ChildProcess>(
+    enum Desktop { desktopWindow, activeNone, bareRoot };
+    for (const Desktop desktop : {desktopWindow, activeNone, bareRoot}) {
+        const char* name[] = {"desktop window", "active none", "bare root"};
+        std::unique_ptr<ChildProcess> icons;
+        if (desktop == desktopWindow) {
+            icons = std::make_unique<ChildProcess>(
                 std::vector<std::string>{PANEL_HELPER, "0", "desktop"}, true);
-            ASSERT_TRUE(desktop->readLine(10s));
+            ASSERT_TRUE(icons->readLine(10s));
         }
         const auto window = launch({"--ui", "--x", "1200"});
         ASSERT_TRUE(window);
         ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
-        if (desktopWindow) {
-            xdotool({"mousemove", "200", "600", "click", "1"});
-        } else {
+        if (desktop == activeNone) {
             ChildProcess none({PANEL_HELPER, "0", "noactive"});
             ASSERT_TRUE(exitedWith(none.waitExit(10s), 0));
+        } else {
+            xdotool({"mousemove", "200", "600", "click", "1"});
         }
-        EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << (desktopWindow ? "desktop" : "none");
+        EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << name[desktop];
         app.reset();
     }
+}
+
+// Turning the wheel over another window, or pressing inside, is no click elsewhere.
+TEST_F(WindowProcess, AWheelElsewhereOrAPressInsideKeepsItOpen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    const QRect another = geometry(otherWindow);
+    xdotool({"mousemove", QString::number(another.center().x()),
+             QString::number(another.center().y()), "click", "4", "click", "5"});
+    clickAt(geometry(*window), 200, 480);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app->alive());
 }
 
 // A press on the empty background moves the window with the pointer; it never ends it,
@@ -236,6 +263,14 @@ TEST_F(WindowProcess, ARunKeepsItOpen) {
     activateAnother();
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
+
+    // Through its name on the session bus, as the agent does on a click: Quit is the close
+    // button's and waits for the run's end; Raise brings it back to the front.
+    EXPECT_EQ(callWindow("Quit"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "ended by Quit during a run";
+    EXPECT_EQ(callWindow("Raise"), 0);
+    EXPECT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
 }
 
 TEST_F(WindowProcess, CancellingTheSheetReturnsToTheWindow) {
@@ -274,6 +309,37 @@ TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }
 
+// Plasma's default: a panel at the bottom, clicked at (1064, 778) on a 1280x800 screen.
+TEST(WindowAtABottomPanel, OpensAboveItNearTheClick) {
+    PrivateXServer x;
+    if (!x.start("1280x800x24") || !x.startOpenbox()) GTEST_SKIP() << "no Xvfb or openbox";
+    ChildProcess panel({PANEL_HELPER, "44", "bottom"}, true);
+    ASSERT_TRUE(panel.readLine(10s));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
+    ChildProcess app({BRISOLO, "--ui", "--x", "1064", "--y", "778"});
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({"search", "--onlyvisible", "--pid", QString::number(app.pid())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10s));
+    QRect r;
+    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    for (const QString& line : shell.split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X=")) r.moveLeft(value.toInt());
+        if (line.startsWith("Y=")) r.moveTop(value.toInt());
+        if (line.startsWith("WIDTH=")) r.setWidth(value.toInt());
+        if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
+    }
+    // Its bottom edge 6 above the panel's top edge (756), centred on the click.
+    EXPECT_EQ(r, QRect(864, 756 - 6 - 520, 400, 520));
+}
+
 }  // namespace
 }  // namespace brisolo::testing
 
@@ -295,7 +361,10 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
         {.name = "no anchor", .arguments = {"--ui"}},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", BRISOLO};
+        // On no session bus: there is one window per session, and other tests' share one.
+        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                         BRISOLO};
         argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
         ChildProcess app(argv, true);
         ASSERT_TRUE(app.started()) << row.name;

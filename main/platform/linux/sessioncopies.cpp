@@ -77,6 +77,9 @@ std::vector<ProcessIdentity> sessionCopies(const std::vector<int32_t>& pids,
     const uint32_t ownUid = probes.processes.ownUid();
     for (const int32_t pid : pids) {
         if (pid == ownPid) continue;
+        // A cheap first sieve only; the verdict below reads the executable again, after
+        // the identity.
+        if (probes.processes.executablePath(pid) != executable) continue;
         const std::optional<ProcessIdentity> identity = probes.control.identify(pid);
         if (!identity || identity->uid != ownUid) continue;
         if (probes.processes.executablePath(pid) != executable) continue;

@@ -1,15 +1,22 @@
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/activewindow.h"
 
 namespace brisolo {
 
 namespace {
+
+// Long enough for Qt to deliver the press of the same click to our window.
+constexpr std::chrono::milliseconds kPressSettle{100};
 
 xcb_connection_t* qtConnection() {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -92,6 +99,103 @@ bool ActiveWindowWatcher::nativeEventFilter(const QByteArray& eventType, void* m
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (property->window == m_root && property->atom == m_atom && m_changed) m_changed();
     return false;  // Qt needs the root's property changes too
+}
+
+OutsidePressWatcher::OutsidePressWatcher(std::function<void()> pressedOutside, QObject* parent)
+    : QObject(parent), m_pressedOutside(std::move(pressedOutside)) {
+    xcb_connection_t* connection = qtConnection();
+    if (!connection) return;
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection, &xcb_input_id);
+    if (!extension || !extension->present) return;
+    // Raw events reach every client that selects them on the root, even while another
+    // client holds a grab, from XInput 2.1 on (Qt has already said which version it speaks).
+    xcb_window_t root = rootOf(connection);
+    // The selection is per client, window and device: Qt's own on the root (device
+    // hotplugs) is kept, ours added.
+    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
+    xcb_input_xi_get_selected_events_reply_t* selected = xcb_input_xi_get_selected_events_reply(
+        connection, xcb_input_xi_get_selected_events(connection, root), nullptr);
+    if (selected) {
+        for (xcb_input_event_mask_iterator_t it =
+                 xcb_input_xi_get_selected_events_masks_iterator(selected);
+             it.rem; xcb_input_event_mask_next(&it))
+            if (it.data->deviceid == XCB_INPUT_DEVICE_ALL && it.data->mask_len > 0)
+                mask |= xcb_input_event_mask_mask(it.data)[0];
+        std::free(selected);
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL, 1}, mask};
+    xcb_input_xi_select_events(connection, root, 1, &selection.head);
+    xcb_flush(connection);
+    m_connection = connection;
+    m_root = root;
+    m_opcode = extension->major_opcode;
+    qGuiApp->installNativeEventFilter(this);
+    qGuiApp->installEventFilter(this);
+}
+
+OutsidePressWatcher::~OutsidePressWatcher() {
+    if (!m_connection || !qGuiApp) return;
+    qGuiApp->removeNativeEventFilter(this);
+    qGuiApp->removeEventFilter(this);
+}
+
+bool OutsidePressWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && qobject_cast<QWindow*>(watched))
+        m_lastOwnPress = static_cast<uint32_t>(static_cast<QMouseEvent*>(event)->timestamp());
+    return QObject::eventFilter(watched, event);
+}
+
+void OutsidePressWatcher::judge(uint32_t time) {
+    // Ours got it (the server's clock wraps: compared as a difference).
+    if (static_cast<int32_t>(m_lastOwnPress - time) >= 0) return;
+    if (pointerOverOwnWindow()) return;
+    if (m_pressedOutside) m_pressedOutside();
+}
+
+bool OutsidePressWatcher::pointerOverOwnWindow() const {
+    auto* connection = static_cast<xcb_connection_t*>(m_connection);
+    xcb_query_pointer_reply_t* pointer =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, m_root), nullptr);
+    if (!pointer) return true;  // unknown: not a reason to end
+    const xcb_window_t under = pointer->child;
+    std::free(pointer);
+    if (under == XCB_WINDOW_NONE) return false;  // the bare root
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (!window->handle() || !window->isVisible()) continue;
+        // Up to the root's child: the window manager's frame around ours, or ours.
+        auto id = static_cast<xcb_window_t>(window->winId());
+        for (int depth = 0; depth < 8 && id != XCB_WINDOW_NONE; ++depth) {
+            if (id == under) return true;
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr);
+            const xcb_window_t parent = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+            std::free(tree);
+            if (parent == m_root) break;
+            id = parent;
+        }
+    }
+    return false;
+}
+
+bool OutsidePressWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC) return false;
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (generic->extension != m_opcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+        return false;
+    const auto* press = reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event);
+    // Left, middle and right; the wheel's steps are buttons too, and no reason to end.
+    if (press->detail < 1 || press->detail > 3) return false;
+    // The raw event comes before the press our window may get for it, and the pointer may
+    // have moved on since (a drag): judged once Qt has handed that press out.
+    const uint32_t time = press->time;
+    QTimer::singleShot(kPressSettle, this, [this, time] { judge(time); });
+    return false;
 }
 
 }  // namespace brisolo

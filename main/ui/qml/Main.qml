@@ -18,6 +18,8 @@ Window {
     maximumHeight: 520
     // No title bar; kept out of task bars by the host, not by a tool window's type.
     flags: Qt.Window | Qt.FramelessWindowHint
+    // Named where a shell lists it anyway (a Wayland compositor's overview).
+    title: "Brisolo"
     color: Colors.background
 
     ContentView {

@@ -48,12 +48,14 @@ TEST_F(NoHost, OneNotificationAndOneLogLineSayWhatToInstall) {
         << *shown;
     ASSERT_EQ(log.lines().filter(QStringLiteral("gnome-shell-extension-appindicator")).size(), 1);
 
-    // Once: the refreshes go on, nothing more is said, and a panel that comes takes the item.
+    // Once: the refreshes go on, nothing more is said, and a panel that comes takes the
+    // item and the notification is taken back.
     for (int i = 0; i < 5; ++i) m_ticker.tick();
     EXPECT_FALSE(m_later.holds(NoHostHint::kGrace));
     EXPECT_EQ(notification(300ms), std::nullopt);
     ASSERT_TRUE(startWatcher());
     EXPECT_TRUE(registered());
+    EXPECT_EQ(notification(10s), "closed|1");
 }
 
 TEST_F(NoHost, NothingIsSaidWhenAPanelTookTheItem) {

@@ -1,6 +1,7 @@
 // A notification server of its own on the bus given as the first argument: prints
 // "ready" once it owns org.freedesktop.Notifications, then one line per Notify call:
-// application, icon, summary and body, separated by "|".
+// application, icon, summary and body, separated by "|"; "closed|ID" for each
+// CloseNotification. Its ids count from 1.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QObject>
@@ -18,6 +19,10 @@ public slots:
                     qPrintable(body));
         std::fflush(stdout);
         return ++m_id;
+    }
+    Q_SCRIPTABLE void CloseNotification(uint id) {
+        std::printf("closed|%u\n", id);
+        std::fflush(stdout);
     }
     Q_SCRIPTABLE QStringList GetCapabilities() { return {QStringLiteral("body")}; }
 

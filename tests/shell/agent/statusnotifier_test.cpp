@@ -7,6 +7,7 @@
 #include "platform/linux/tray/chippixmaps.h"
 #include "platform/linux/tray/dbustypes.h"
 #include "platform/linux/tray/statusnotifieritem.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::testing {
 namespace {
@@ -465,6 +466,45 @@ TEST_F(AgentOnBus, AWindowLeftWithoutABusNameIsEndedOnlyInItsOwnSession) {
     for (const auto* survivor : {&otherBus, &sameLoginOtherBus, &noBusOtherLogin, &nothingKnown})
         EXPECT_TRUE((*survivor)->alive());
     EXPECT_GT(m_launcher->child(), 0);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Without a click position (the menu's entry, or a host that sends (0, 0)), the window
+// opens where the pointer is, asked of the X server; an XEmbed icon that no tray took has
+// no place to give.
+TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
+    // A display of its own with a window manager, where xdotool can move the pointer.
+    PrivateXServer x;
+    if (::access("/usr/bin/xdotool", X_OK) != 0 || !x.start() || !x.startOpenbox())
+        GTEST_SKIP() << "no Xvfb, openbox or xdotool";
+    const QByteArray display = qgetenv("DISPLAY");
+    ::setenv("DISPLAY", x.display().constData(), 1);
+    ChildProcess move({"/usr/bin/xdotool", "mousemove", "333", "444"});
+    ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
+    startAgent();  // no watcher: the XEmbed icon, and no tray to take it
+    ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
+    const QStringList atPointer = {QStringLiteral("--ui"),       QStringLiteral("--x"),
+                                   QStringLiteral("333"),        QStringLiteral("--y"),
+                                   QStringLiteral("444"),        QStringLiteral("stdout=/dev/null"),
+                                   QStringLiteral("session=own")};
+
+    const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
+    ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    endChild();
+
+    callItem(QStringLiteral("Activate"), {0, 0});
+    ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    ::setenv("DISPLAY", display.constData(), 1);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ namespace brisolo::linux_backend {
 // Tells the user once, through a desktop notification and the log, when a few seconds after
 // start no panel shows the item (no StatusNotifierWatcher took it and no XEmbed tray is
 // there): what to install or enable on this desktop. The agent keeps running either way and
-// shows its item when a host comes.
-class NoHostHint {
+// shows its item when a host comes, which also takes the notification back.
+class NoHostHint : public QObject {
+    Q_OBJECT
 public:
     static constexpr std::chrono::seconds kGrace{5};
 
@@ -32,6 +33,9 @@ public:
     // Starts the grace; the look at its end happens once, whatever start is called again.
     void start();
 
+    // A host shows the item now: a notification still on screen is closed.
+    void hostAppeared();
+
 private:
     void look();
 
@@ -40,6 +44,8 @@ private:
     Deferral m_defer;
     QString m_desktop;
     bool m_started = false;
+    bool m_hostAppeared = false;
+    uint m_notification = 0;  // the server's id, 0 before its answer
 };
 
 }  // namespace brisolo::linux_backend

@@ -26,6 +26,7 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
                 chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
             m_sni->setIconName(kChipIconName, *folder);
         m_sni->onRegisteredChanged([this](bool registered) {
+            if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
             if (registered && m_hosted) m_hosted();
         });
@@ -94,7 +95,8 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
 
 ScreenAnchor PanelStatusItem::anchor() const {
     if (m_lastClick) return *m_lastClick;
-    if (usesTrayIcon()) {
+    // An icon that no tray has taken has no place on the screen.
+    if (usesTrayIcon() && !m_tray->geometry().isEmpty()) {
         const QPoint centre = m_tray->geometry().center();
         return {centre.x(), centre.y()};
     }
