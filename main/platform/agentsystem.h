@@ -47,7 +47,8 @@ private:
 };
 
 // Call before this process replaces itself with another agent process (onto the tray
-// icon's module or back): the new image takes over the session's agent name.
+// icon's module or back): the new image takes over the session's agent name, and what this
+// one sent on the bus has left.
 void markHandover();
 
 // The panel item with the platform's classic tray icon as well, for a process that runs a

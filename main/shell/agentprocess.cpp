@@ -28,7 +28,6 @@ void moveToTrayIcon(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(const_cast<char*>(kTrayArgument));
     args.push_back(nullptr);
-    markHandover();
     ::execv("/proc/self/exe", args.data());
 }
 
@@ -55,6 +54,7 @@ int runAgentProcess(int argc, char** argv) {
             const int status = runAgent(system, *item);
             if (!unhosted) return status;
         }
+        markHandover();
     }
     moveToTrayIcon(argc, argv);
     // The executable is gone: the module in this process, then.

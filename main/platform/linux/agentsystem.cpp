@@ -1,6 +1,7 @@
 #include "platform/agentsystem.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -99,6 +100,15 @@ std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhoste
 
 void markHandover() {
     ::setenv(kHandover, "1", 1);
+    // A round trip on the bus: what this process sent before (a notification taken back)
+    // has left before the image goes.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                QStringLiteral("Ping")),
+                 QDBus::Block, 1000);
 }
 
 }  // namespace brisolo
