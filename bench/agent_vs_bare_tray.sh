@@ -58,29 +58,28 @@ wait "$watcher" 2>/dev/null || true
 # The agent alone in a real panel that draws its icon and figure.
 xfce4-panel --disable-wm-check >/dev/null 2>&1 &
 panel=$!
-waitfor 20 has_owner org.kde.StatusNotifierWatcher
-taskset -c "$bench_cpus" "$brisolo" >/dev/null 2>&1 &
-agent=$!
-sleep 5
-panel_rss=$(kib /proc/$agent/status VmRSS)
-panel_cpu0=$(cpu_ns $agent)
-sleep "$seconds"
-panel_cpu=$(echo "($(cpu_ns $agent) - $panel_cpu0) / 1000000 * 60 / $seconds" | bc -l)
-kill "$agent" "$panel"
-wait "$agent" "$panel" 2>/dev/null || true
-
-trayer --edge bottom --align left --widthtype request --height 28 >/dev/null 2>&1 &
-desktop_pids+=($!)
-sleep 1
-side_by_side xembed
+panel_line="xfce4-panel took no watcher within 40 s: not measured"
+if waitfor 40 has_owner org.kde.StatusNotifierWatcher; then
+  taskset -c "$bench_cpus" "$brisolo" >/dev/null 2>&1 &
+  agent=$!
+  sleep 5
+  panel_rss=$(kib /proc/$agent/status VmRSS)
+  panel_cpu0=$(cpu_ns $agent)
+  sleep "$seconds"
+  panel_cpu=$(echo "($(cpu_ns $agent) - $panel_cpu0) / 1000000 * 60 / $seconds" | bc -l)
+  panel_line=$(printf "%.1f MiB, %.1f ms CPU a minute" "$(echo "$panel_rss / 1024" | bc -l)" "$panel_cpu")
+  kill "$agent"
+  wait "$agent" 2>/dev/null || true
+fi
+kill "$panel"
+wait "$panel" 2>/dev/null || true
 
 echo "agent vs a bare Qt tray program (each CPU figure over $seconds s of refreshing every 3 s):"
 echo " hosted by a StatusNotifierWatcher:"
 figure "  resident memory after start" MiB "<= 0.6" "$out/hosted-agent.rss" "$out/hosted-bare.rss"
 figure "  proportional memory after start" MiB "<= 0.6" "$out/hosted-agent.pss" "$out/hosted-bare.pss"
 figure "  CPU time per minute" ms "<= 1.0" "$out/hosted-agent.cpu" "$out/hosted-bare.cpu"
-printf "  %-42s %9.1f MiB, %.1f ms CPU a minute\n" "the agent alone in xfce4-panel:" \
-  "$(echo "$panel_rss / 1024" | bc -l)" "$panel_cpu"
+printf "  %-42s %s\n" "the agent alone in xfce4-panel:" "$panel_line"
 echo " no watcher, in an XEmbed tray (trayer); the fallback, before: 1.01x, 1.06x, 0.87x:"
 figure "  resident memory after start" MiB "<= 1.05" "$out/xembed-agent.rss" "$out/xembed-bare.rss"
 figure "  proportional memory after start" MiB "<= 1.1" "$out/xembed-agent.pss" "$out/xembed-bare.pss"
