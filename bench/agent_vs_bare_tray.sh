@@ -74,6 +74,11 @@ fi
 kill "$panel"
 wait "$panel" 2>/dev/null || true
 
+trayer --edge bottom --align left --widthtype request --height 28 >/dev/null 2>&1 &
+desktop_pids+=($!)
+sleep 1
+side_by_side xembed
+
 echo "agent vs a bare Qt tray program (each CPU figure over $seconds s of refreshing every 3 s):"
 echo " hosted by a StatusNotifierWatcher:"
 figure "  resident memory after start" MiB "<= 0.6" "$out/hosted-agent.rss" "$out/hosted-bare.rss"
