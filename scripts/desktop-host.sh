@@ -2,9 +2,10 @@
 # Runs a command on a real desktop shell of its own, started the way this kind of machine
 # allows (no seat, no GPU, no system bus, root):
 #   desktop-host.sh HOST COMMAND...
-# HOST: gnome-x11, gnome-wayland, plasma-x11, plasma-wayland, weston.
-# With BRISOLO_PREFIX, the session's XDG_DATA_DIRS holds that install prefix, as a package's
-# /usr is on a user's. The command finds the desktop through DISPLAY / WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS
+# HOST: gnome-x11, gnome-wayland, gnome-x11-bare (without the AppIndicator extension),
+# plasma-x11, plasma-wayland, weston.
+# With BRISOLO_PREFIX, the session's XDG_DATA_DIRS and PATH hold that install prefix, as a
+# package's /usr is on a user's (GLib ignores a desktop entry whose program is not on PATH). The command finds the desktop through DISPLAY / WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS
 # and BRISOLO_HOST; BRISOLO_HOST_TMP is a folder for its screenshots. A private HOME and XDG
 # folders keep the user's settings out. Everything started here is ended by its recorded pid.
 set -euo pipefail
@@ -18,6 +19,7 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 private_config
 if [ -n "${BRISOLO_PREFIX:-}" ]; then
   export XDG_DATA_DIRS="$BRISOLO_PREFIX/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+  export PATH="$BRISOLO_PREFIX/bin:$PATH"
 fi
 unset DISPLAY WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORM GDK_BACKEND
 log="$desktop_tmp/host.log"
@@ -44,9 +46,10 @@ leave_overview() {  # GNOME opens the overview once it has started; it covers th
   done
 }
 
-gnome_settings() {  # the AppIndicator extension on, the welcome tour off
+gnome_settings() {  # the AppIndicator extension on (unless "bare"), the welcome tour off
   gsettings set org.gnome.shell disable-user-extensions false
-  gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+  [ "${1:-}" = bare ] ||
+    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
   gsettings set org.gnome.shell welcome-dialog-last-shown-version '99'
 }
 
@@ -65,15 +68,19 @@ weston) need weston ;;
 esac
 
 case "$host" in
-gnome-x11)
+gnome-x11|gnome-x11-bare)
   export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11 XDG_SESSION_DESKTOP=gnome
   start_xvfb
   start_bus
   start_system_bus
-  gnome_settings
+  gnome_settings "${host#gnome-x11-}"
   gnome-shell --x11 --replace >"$log" 2>&1 &
   desktop_pids+=($!)
-  waitfor 60 has_owner org.kde.StatusNotifierWatcher
+  if [ "$host" = gnome-x11 ]; then
+    waitfor 60 has_owner org.kde.StatusNotifierWatcher
+  else
+    waitfor 60 has_owner org.gnome.Shell
+  fi
   leave_overview
   sleep 1
   ;;

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # GNOME Shell 43 and the StatusNotifier host it lacks; gsd-xsettings hands themes to X clients
   gnome-shell gnome-shell-extension-appindicator gnome-settings-daemon
+  # gjs runs the shell's D-Bus helpers, among them the one that owns the notification name
+  gjs
   gsettings-desktop-schemas
   # KDE Plasma 5.27: kded5 hosts the watcher, plasmashell the panel
   plasma-desktop plasma-workspace kwin-x11 kwin-wayland

@@ -104,7 +104,6 @@ inline ChipSighting findChip(const QImage& shot, const QRect& area, const QStrin
         for (int x = inside.left(); x <= inside.right(); ++x)
             lum[size_t(y) * image.width() + x] = luminance(image.pixel(x, y));
     ChipSighting best;
-    best.panel = commonestColour(image, inside);
     ChipShape bestShape;
     for (const int size : {16, 18, 20, 22, 24, 26, 28, 32}) {
         const ChipShape shape = chipShape(svg, size);
@@ -143,6 +142,21 @@ inline ChipSighting findChip(const QImage& shot, const QRect& area, const QStrin
         }
     }
     if (best.box.isEmpty()) return best;
+    // The panel behind the chip: the commonest colour of a frame just around it (the strip
+    // may hold more of the bare screen than of a small tray).
+    {
+        QHash<QRgb, int> counts;
+        const QRect frame = best.box.adjusted(-3, -3, 3, 3).intersected(image.rect());
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x)
+                if (!best.box.adjusted(-1, -1, 1, 1).contains(x, y)) ++counts[image.pixel(x, y)];
+        int most = -1;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (it.value() > most) {
+                best.panel = it.key();
+                most = it.value();
+            }
+    }
     // The median colour of the symbol's solid pixels, and of its outline's.
     const auto median = [&](const std::vector<double>& cover) {
         std::vector<QRgb> pixels;

@@ -100,6 +100,8 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     const QRect label = labelRight(shot, chip.box, chip.panel);
     ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
     const QString text = readText(shot, label, m_tmp.path(), QStringLiteral("label"));
+    std::printf("[ xfce4-panel ] chip #%06x on #%06x: %.2f:1; label read as \"%s\"\n",
+                chip.ink & 0xffffff, chip.panel & 0xffffff, chip.contrast, qPrintable(text));
     EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
     EXPECT_TRUE(m_agent->alive());
 
@@ -122,6 +124,8 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     const auto [shot, chip] = waitForChip(QStringLiteral("trayer.png"), QRect(0, 0, 200, 30));
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
+    std::printf("[ trayer ] chip ink #%06x on #%06x: %.2f:1\n", chip.ink & 0xffffff,
+                chip.panel & 0xffffff, chip.contrast);
     EXPECT_GT(chip.contrast, 4.5);
     EXPECT_TRUE(m_agent->alive());
     // The same process, moved onto the tray module with Qt Widgets.

@@ -18,6 +18,7 @@
 
 #include "support/childprocess.h"
 #include "support/panelshot.h"
+#include "support/privatebus.h"
 #include "support/privatexserver.h"
 
 namespace brisolo::testing {
@@ -37,15 +38,19 @@ struct Host {
     bool dbusScreenshot;  // no X screen to take a picture of: the shell's own service
     bool themes;          // the panel's theme can be switched while it runs
     bool desktopClicks;   // a click on the empty desktop takes the focus from the window
+    bool tray = true;     // a StatusNotifier host runs
 };
 
 const Host kHosts[] = {
-    // GNOME's top bar is dark whatever the theme, and Mutter leaves the focus where it is
-    // when the empty desktop is clicked.
-    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, false},
+    // GNOME's top bar is dark whatever the theme. Mutter leaves the focus where it is when
+    // the empty desktop is clicked; on X11 the press itself is heard, under Wayland it
+    // reaches no X client.
+    {"gnome-x11", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, true},
     {"gnome-wayland", Edge::top, QRect(760, 0, 520, 32), true, true, true, false, false},
     {"plasma-x11", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
     {"plasma-wayland", Edge::bottom, QRect(860, 756, 420, 44), false, false, false, true, true},
+    // GNOME as it comes, without the AppIndicator extension: no tray of any kind.
+    {"gnome-x11-bare", Edge::top, QRect(760, 0, 520, 32), true, true, false, false, false, false},
 };
 
 const Host* currentHost() {
@@ -99,6 +104,9 @@ bool isWindowProcess(pid_t pid) {
     return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains("--ui");
 }
 
+// The virtual monitor's size that desktop-host.sh gives every host.
+constexpr QSize kScreen(1280, 800);
+
 // The user's pointer: xdotool on an X screen (also the outer one of a nested compositor);
 // on GNOME's headless Wayland, Mutter's remote-desktop service, whose session lives as long
 // as the connection that made it and moves only relative to where the pointer is.
@@ -129,10 +137,12 @@ public:
             return xdotool(m_screen, {QStringLiteral("mousemove"), QString::number(at.x()),
                                       QString::number(at.y())})
                 .has_value();
-        // Into the top left corner first, then to the point.
-        return session(QStringLiteral("NotifyPointerMotionRelative"), {-5000.0, -5000.0}) &&
+        // Into the bottom right corner first (the top left one opens the overview), then to
+        // the point.
+        return session(QStringLiteral("NotifyPointerMotionRelative"), {5000.0, 5000.0}) &&
                session(QStringLiteral("NotifyPointerMotionRelative"),
-                       {double(at.x()), double(at.y())});
+                       {double(at.x() - (kScreen.width() - 1)),
+                        double(at.y() - (kScreen.height() - 1))});
     }
 
     bool click(QPoint at, int times = 1) {
@@ -285,6 +295,7 @@ protected:
 };
 
 TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
     const auto [shot, chip] = waitForChip(QStringLiteral("panel"));
@@ -349,6 +360,7 @@ TEST_F(OnDesktop, TheChipStandsOutFromThePanelAndTheFigureReadsAsAGermanAmount) 
 }
 
 TEST_F(OnDesktop, TheChipFollowsThePanelIntoADarkThemeWhileRunning) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     if (!m_host->themes) GTEST_SKIP() << "the panel has one colour";
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
@@ -432,6 +444,27 @@ QString windowState(const QString& display, const QString& id) {
 }
 
 TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
+    // The same user's agent in another session, from the same program: its own bus and
+    // screen (sharing this one, its tray icon would sit in this session's panel).
+    const QByteArray display = qgetenv("DISPLAY");
+    PrivateXServer otherScreen;
+    ASSERT_TRUE(otherScreen.start());
+    qputenv("DISPLAY", display);
+    PrivateBus otherBus;
+    ASSERT_TRUE(otherBus.start());
+    ChildProcess other({"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "XAUTHORITY",
+                        "DISPLAY=" + otherScreen.display().toStdString(),
+                        "DBUS_SESSION_BUS_ADDRESS=" + otherBus.address().toStdString(),
+                        "XDG_SESSION_TYPE=x11", BRISOLO_BINARY});
+    QDBusConnection otherSession = QDBusConnection::connectToBus(
+        QString::fromLatin1(otherBus.address()), QStringLiteral("other-session"));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return otherSession.interface()->isServiceRegistered(
+                QStringLiteral("org.brisolo.Brisolo"));
+        },
+        20s));
     ChildProcess& agent = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
     const auto [shot, chip] = waitForChip(QStringLiteral("before-click"));
@@ -502,11 +535,45 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
     if (m_host->desktopClicks) {
         EXPECT_TRUE(ended) << "the window stayed open";
     }
+
+    // The other session's agent was left alone, and still holds its session.
+    EXPECT_TRUE(other.alive());
+    EXPECT_TRUE(
+        otherSession.interface()->isServiceRegistered(QStringLiteral("org.brisolo.Brisolo")));
+    for (const pid_t child : childrenOf(other.pid())) EXPECT_FALSE(isWindowProcess(child));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other-session"));
+}
+
+TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
+    if (m_host->tray) GTEST_SKIP() << "a tray shows the item";
+    ChildProcess& agent = startAgent();
+    // The shell's banner near the top: its own notices first, then ours (read in English,
+    // so "läuft" may come back as "lauft").
+    QString text;
+    const auto toldIn = [&](const QString& what, const QRect& area) {
+        const QImage shot = screenshot(what);
+        text = readText(shot, area, m_work, shotName(what), true);
+        // GNOME cuts the body short, before the extension's name.
+        return text.contains(QLatin1String("Brisolo")) &&
+               text.contains(QLatin1String("GNOME zeigt Statussymbole"));
+    };
+    bool told =
+        waitFor([&] { return toldIn(QStringLiteral("no-tray"), QRect(320, 32, 640, 100)); }, 25s);
+    // A banner missed on a busy machine stays in the message list under the clock.
+    if (!told) {
+        ASSERT_TRUE(m_pointer->click(QPoint(640, 15)));
+        told = waitFor([&] { return toldIn(QStringLiteral("messages"), QRect(200, 40, 880, 500)); },
+                       10s);
+    }
+    std::printf("[ %s ] notice read as \"%s\"\n", m_host->name, qPrintable(text));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(agent.alive());
 }
 
 // Without Xwayland the window is a Wayland client: the compositor places it and decides
 // about task bars. What each one does is written down, one window is required.
 TEST_F(OnDesktop, WithoutXwaylandTheCompositorPlacesTheOneWindow) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     if (!env("WAYLAND_DISPLAY").size()) GTEST_SKIP() << "an X11 session";
     ChildProcess& agent = startAgent(true);
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(agent.pid()); }, 20s));
@@ -556,6 +623,7 @@ TEST_F(OnDesktop, WithoutXwaylandTheCompositorPlacesTheOneWindow) {
 }
 
 TEST_F(OnDesktop, ASecondAgentInTheSessionLeavesOneItem) {
+    if (!m_host->tray) GTEST_SKIP() << "no tray on this desktop";
     ChildProcess& first = startAgent();
     ASSERT_TRUE(waitFor([&] { return holdsItemOf(first.pid()); }, 20s));
     ChildProcess& second = startAgent();
