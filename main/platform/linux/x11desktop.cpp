@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/activewindow.h"
+#include "platform/linux/x11atoms.h"
 
 namespace brisolo {
 
@@ -24,12 +25,7 @@ xcb_connection_t* qtConnection() {
 }
 
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
+    return linux_backend::X11Atoms<1>(connection, {name})[0];
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection) {

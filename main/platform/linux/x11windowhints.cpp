@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/x11atoms.h"
 #include "platform/windowhints.h"
 
 namespace brisolo {
@@ -13,12 +14,7 @@ namespace brisolo {
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return value;
+    return linux_backend::X11Atoms<1>(connection, {name})[0];
 }
 
 }  // namespace
