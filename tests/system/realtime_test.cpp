@@ -324,7 +324,11 @@ TEST_F(RealTime, AHelperBelowAWorldWritableFolderIsRefusedWithARemark) {
                             p.origin, p.control, p.appControl, untrusted, p.clock};
     Cleaner cleaner(platform);
     cleaner.start(false);
-    for (int i = 0; i < 2000 && cleaner.stage() != Cleaner::Stage::Done; ++i) {
+    // The administrator step answers from a pool thread: wait for it in real time, or the
+    // runner would be gone before that thread reads it.
+    QElapsedTimer waited;
+    waited.start();
+    while (cleaner.stage() != Cleaner::Stage::Done && waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         real.virtualClock.advance(50ms);
     }
