@@ -4,8 +4,9 @@ BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
+RELEASE      ?= trixie
 
-.PHONY: deps configure build test run bench asan deb fuzz format format-check clean
+.PHONY: deps configure build test run bench asan deb test-in-root fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,6 +38,10 @@ fuzz: deps
 
 deb: deps
 	@JOBS=$(JOBS) bash scripts/build-deb.sh
+
+# make test on a fresh Debian root of RELEASE (bookworm, trixie), from a clone of HEAD.
+test-in-root:
+	@JOBS=$(JOBS) bash scripts/test-in-root.sh $(RELEASE)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Clones this checkout's HEAD into a fresh Debian root of RELEASE and runs "make test" there
+# (or the make targets given), as a new user of that release would after "git clone".
+#
+#   sudo bash scripts/test-in-root.sh RELEASE [TARGET...] [--keep]
+#
+# RELEASE is a Debian code name (bookworm, trixie). The pristine root and apt's downloads are
+# kept under /var/cache/brisolo (see root-lib.sh), so only the first run of a release
+# downloads a base system. JOBS (default 4) is handed to make. Products of the targets
+# under build/deb are copied to build/in-root/RELEASE/out. --keep leaves the overlay's layers
+# (build/in-root/RELEASE/layers/upper: what the run changed). Needs root and a Debian mirror.
+# Only committed work is tested: the root gets a clone of HEAD.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/root-lib.sh
+[ "$(id -u)" -eq 0 ] || { echo "test-in-root: needs root" >&2; exit 1; }
+[ $# -ge 1 ] || { echo "usage: test-in-root.sh RELEASE [TARGET...] [--keep]" >&2; exit 2; }
+enter_namespaces "$@"
+
+release=$1
+shift
+keep=0 targets=()
+for a in "$@"; do
+  case $a in
+    --keep) keep=1 ;;
+    *) targets+=("$a") ;;
+  esac
+done
+[ ${#targets[@]} -gt 0 ] || targets=(test)
+jobs=${JOBS:-4}
+head=$(git rev-parse HEAD)
+work=$PWD/build/in-root/$release
+root=$work/root
+start=$(date +%s)
+
+pristine=$(ensure_pristine "$release")
+# A previous run's folder goes first; the products folder starts empty.
+root_remove "$work" || exit 1
+mkdir -p "$work"
+
+cleanup() {
+  root_down "$root"
+  if [ "$keep" -eq 0 ]; then root_remove "$root" && rm -rf "$work/layers"; fi
+}
+trap cleanup EXIT
+root_up "$pristine" "$root"
+
+echo "test-in-root: $release root from $pristine; clone of ${head:0:12}; make ${targets[*]} JOBS=$jobs"
+git clone -q --no-hardlinks "$PWD" "$root/root/brisolo"
+git -C "$root/root/brisolo" checkout -q --detach "$head"
+status=0
+in_root "$root" sh -c 'cd /root/brisolo && exec make "$@"' make "${targets[@]}" JOBS="$jobs" 2>&1 |
+  tee "$work/make.log" || status=$?
+if [ -d "$root/root/brisolo/build/deb" ]; then
+  mkdir -p "$work/out"
+  find "$root/root/brisolo/build/deb" -maxdepth 1 -type f -name 'brisolo*' -exec cp -t "$work/out" {} +
+fi
+echo "test-in-root: $release: make ${targets[*]} $([ $status -eq 0 ] && echo passed || echo "FAILED ($status)")" \
+  "in $(( ($(date +%s) - start + 30) / 60 )) min (log: $work/make.log)"
+exit $status
