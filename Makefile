@@ -5,6 +5,8 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 RELEASE      ?= trixie
+# The newest clang++-N with libFuzzer; evaluated only by "make fuzz".
+FUZZ_CXX     ?= $(shell bash scripts/fuzz-compiler.sh)
 
 .PHONY: deps configure build test run bench asan deb test-in-root fuzz format format-check clean
 
@@ -32,7 +34,7 @@ asan:
 # Each harness (or those in FUZZ_HARNESSES) for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora
 # stay in build/fuzz/corpus.
 fuzz: deps
-	@cmake --preset fuzz >/dev/null
+	@cmake --preset fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
 

@@ -14,8 +14,8 @@ root_mirror=${MIRROR:-http://deb.debian.org/debian}
 # mount and pid namespaces.
 # The child is killed when the script is, which ends every process of the run with it.
 enter_namespaces() {
-  if [ -z "${BRISOLO_IN_NAMESPACES:-}" ]; then
-    BRISOLO_IN_NAMESPACES=1 exec unshare --mount --propagation private --pid --kill-child -- \
+  if [ "${BRISOLO_IN_NAMESPACES:-}" != "$(basename "$0")" ]; then
+    BRISOLO_IN_NAMESPACES=$(basename "$0") exec unshare --mount --propagation private --pid --kill-child -- \
       bash "$PWD/scripts/$(basename "$0")" "$@"
   fi
 }

@@ -2,27 +2,29 @@
 # Clones this checkout's HEAD into a fresh Debian root of RELEASE and runs "make test" there
 # (or the make targets given), as a new user of that release would after "git clone".
 #
-#   sudo bash scripts/test-in-root.sh RELEASE [TARGET...] [--keep]
+#   sudo bash scripts/test-in-root.sh RELEASE [TARGET...] [--keep] [--no-ccache]
 #
 # RELEASE is a Debian code name (bookworm, trixie). The pristine root and apt's downloads are
 # kept under /var/cache/brisolo (see root-lib.sh), so only the first run of a release
 # downloads a base system. JOBS (default 4) is handed to make. Products of the targets
 # under build/deb are copied to build/in-root/RELEASE/out. --keep leaves the overlay's layers
 # (build/in-root/RELEASE/layers/upper: what the run changed). Needs root and a Debian mirror.
-# Only committed work is tested: the root gets a clone of HEAD.
+# Only committed work is tested: the root gets a clone of HEAD. The root gets ccache besides,
+# with its cache kept per release (--no-ccache: none, every file compiled afresh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/root-lib.sh
 [ "$(id -u)" -eq 0 ] || { echo "test-in-root: needs root" >&2; exit 1; }
-[ $# -ge 1 ] || { echo "usage: test-in-root.sh RELEASE [TARGET...] [--keep]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: test-in-root.sh RELEASE [TARGET...] [--keep] [--no-ccache]" >&2; exit 2; }
 enter_namespaces "$@"
 
 release=$1
 shift
-keep=0 targets=()
+keep=0 use_ccache=1 targets=()
 for a in "$@"; do
   case $a in
     --keep) keep=1 ;;
+    --no-ccache) use_ccache=0 ;;
     *) targets+=("$a") ;;
   esac
 done
@@ -49,7 +51,18 @@ echo "test-in-root: $release root from $pristine; clone of ${head:0:12}; make ${
 git clone -q --no-hardlinks "$PWD" "$root/root/brisolo"
 git -C "$root/root/brisolo" checkout -q --detach "$head"
 status=0
-in_root "$root" sh -c 'cd /root/brisolo && exec make "$@"' make "${targets[@]}" JOBS="$jobs" 2>&1 |
+ccache_env=()
+if [ "$use_ccache" -eq 1 ]; then
+  # The one addition to what a new user has: a compiler cache kept per release, so that a
+  # second run compiles only what changed. The build finds it by itself (CMakeLists.txt).
+  mkdir -p "$root_cache/ccache/$release" "$root/var/cache/ccache"
+  mount --bind "$root_cache/ccache/$release" "$root/var/cache/ccache"
+  in_root "$root" apt-get -o DPkg::Lock::Timeout=900 update -qq
+  in_root "$root" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 \
+    install -y -qq ccache >/dev/null
+  ccache_env=(CCACHE_DIR=/var/cache/ccache CCACHE_MAXSIZE=4G)
+fi
+in_root "$root" "${ccache_env[@]}" sh -c 'cd /root/brisolo && exec make "$@"' make "${targets[@]}" JOBS="$jobs" 2>&1 |
   tee "$work/make.log" || status=$?
 if [ -d "$root/root/brisolo/build/deb" ]; then
   mkdir -p "$work/out"

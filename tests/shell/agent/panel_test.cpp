@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <climits>
 #include <memory>
+#include <string>
 
 #include "platform/linux/tray/chipicon.h"
 #include "support/childprocess.h"
@@ -86,16 +87,33 @@ Match findChip(const QImage& shot, const QRect& area, const QColor& colour) {
     return best;
 }
 
-// Columns right of `from` in the strip that hold dark ink: the figure's glyphs.
-int inkedColumns(const QImage& shot, const QRect& strip) {
+// Columns of the strip that hold ink, dark (a label on the panel) or light (a tooltip's
+// text on its dark ground): glyphs.
+int inkedColumns(const QImage& shot, const QRect& strip, bool light = false) {
     int columns = 0;
     for (int x = strip.left(); x <= strip.right(); ++x)
         for (int y = strip.top(); y <= strip.bottom(); ++y)
-            if (qGray(shot.pixel(x, y)) < 110) {
+            if (const int gray = qGray(shot.pixel(x, y)); light ? gray > 160 : gray < 110) {
                 ++columns;
                 break;
             }
     return columns;
+}
+
+// The children of `parent` now, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
+    }
+    return found;
 }
 
 class RealTray : public ::testing::Test {
@@ -155,7 +173,12 @@ protected:
     std::unique_ptr<ChildProcess> m_host, m_agent;
 };
 
+// xfce4-panel 4.18 hosts the item through xfce4-sntray-plugin, which draws the figure as a
+// label beside the chip and opens the menu on a click. 4.20's own status tray draws the
+// chip alone, shows the figure in its tooltip and activates the item on a click.
 TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
+    const bool labels =
+        QFile::exists(QStringLiteral("/usr/share/xfce4/panel/plugins/sntray.desktop"));
     ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
     ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
     start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
@@ -163,8 +186,41 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     const auto [shot, chip] = waitForChip(QStringLiteral("xfce4-panel.png"), QRect(0, 0, 400, 30));
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
-    // The figure beside it, " 12,3 GB": a good many columns of glyphs.
-    EXPECT_GT(inkedColumns(shot, QRect(chip.at.x() + chip.size, 2, 90, 26)), 25);
+    if (labels) {
+        // The figure beside it, " 12,3 GB": a good many columns of glyphs.
+        EXPECT_GT(inkedColumns(shot, QRect(chip.at.x() + chip.size, 2, 90, 26)), 25);
+    } else {
+        // The pointer on the chip brings up the tooltip below the panel: "Brisolo" and
+        // "12,3 GB frei von 15,5 GB", two lines of light text on the black screen.
+        const QPoint middle = chip.at + QPoint(chip.size / 2, chip.size / 2);
+        ChildProcess move({"/usr/bin/xdotool", "mousemove", std::to_string(middle.x()),
+                           std::to_string(middle.y())});
+        ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
+        QImage tip;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                tip = screenshot(QStringLiteral("xfce4-panel-tooltip.png"));
+                return !tip.isNull() && inkedColumns(tip, QRect(0, 32, 400, 90), true) > 80;
+            },
+            20s))
+            << "no tooltip with the figure below the chip";
+
+        // A click activates the item: the agent starts the window process, its child.
+        ChildProcess click({"/usr/bin/xdotool", "click", "1"});
+        ASSERT_TRUE(exitedWith(click.waitExit(10s), 0));
+        const auto windowProcesses = [&] {
+            std::vector<pid_t> found;
+            for (const pid_t child : childrenOf(m_agent->pid())) {
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--ui"))
+                    found.push_back(child);
+            }
+            return found;
+        };
+        EXPECT_TRUE(waitFor([&] { return !windowProcesses().empty(); }, 10s))
+            << "a click did not open the window";
+        for (const pid_t child : windowProcesses()) ::kill(child, SIGKILL);
+    }
     EXPECT_TRUE(m_agent->alive());
 
     // The agent stays light: neither Qt Quick nor QML is mapped into it.
@@ -185,22 +241,6 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
     EXPECT_TRUE(m_agent->alive());
-}
-
-// The children of `parent` now, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
-    }
-    return found;
 }
 
 TEST_F(RealTray, AWindowLaunchEndsTheOtherCopiesButNeverTheCaller) {
