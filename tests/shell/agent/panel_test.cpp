@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -147,6 +148,21 @@ protected:
         ASSERT_TRUE(slot->started()) << argv[0];
     }
 
+    // A copy of the program with the window module beside it. A window launch ends every
+    // copy of the same executable: the other tests' agents and windows (or a user's) must
+    // not be among them.
+    std::string ownCopy() {
+        const QString program = m_tmp.filePath(QStringLiteral("brisolo"));
+        const QString module = QStringLiteral("brisolo-window.so");
+        if (!QFile::exists(program) &&
+            (!QFile::copy(QStringLiteral(BRISOLO_BINARY), program) ||
+             !QFile::link(QFileInfo(QStringLiteral(BRISOLO_BINARY)).dir().filePath(module),
+                          m_tmp.filePath(module))))
+            return {};
+        QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        return program.toStdString();
+    }
+
     QImage screenshot(const QString& name) {
         const QString path = m_screenshots + QLatin1Char('/') + name;
         ChildProcess import({"/usr/bin/import", "-window", "root", path.toStdString()});
@@ -182,7 +198,9 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
     ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
     start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
-    start(m_agent, {BRISOLO_BINARY});
+    const std::string program = ownCopy();  // a click here launches the window
+    ASSERT_FALSE(program.empty());
+    start(m_agent, {program});
     const auto [shot, chip] = waitForChip(QStringLiteral("xfce4-panel.png"), QRect(0, 0, 400, 30));
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
@@ -249,12 +267,8 @@ TEST_F(RealTray, AWindowLaunchEndsTheOtherCopiesButNeverTheCaller) {
     const auto item = [](pid_t pid) {
         return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(pid);
     };
-    // A copy of its own: the launch ends every copy of the same executable, and the other
-    // tests' agents (or a user's) must not be among them.
-    const std::string program = m_tmp.filePath(QStringLiteral("brisolo")).toStdString();
-    ASSERT_TRUE(QFile::copy(QStringLiteral(BRISOLO_BINARY), QString::fromStdString(program)));
-    QFile(QString::fromStdString(program))
-        .setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const std::string program = ownCopy();
+    ASSERT_FALSE(program.empty());
     start(m_agent, {program});
     ChildProcess second({program});
     ChildProcess third({program});
