@@ -3,7 +3,7 @@
 # A pristine minbase root per release (git, make, sudo and ca-certificates added) is made once
 # with debootstrap and kept under $BRISOLO_CACHE/roots/RELEASE; it is never changed. Each run
 # works on an overlay of it (or a copy where overlays cannot be mounted) in a folder of its
-# own, with apt's downloaded packages kept in $BRISOLO_CACHE/apt/RELEASE between runs.
+# own, with the packages apt downloaded kept in $BRISOLO_CACHE/apt/RELEASE between runs.
 # The caller runs inside its own mount and pid namespaces (enter_namespaces), so no mount
 # and no process of a run outlives it, whatever way the run ends.
 
@@ -53,6 +53,7 @@ root_up() {
   local layers
   layers=$(dirname "$root")/layers
   mkdir -p "$root" "$layers/upper" "$layers/work"
+  echo "$release" >"$layers/release"
   if ! mount -t overlay overlay -o "lowerdir=$pristine,upperdir=$layers/upper,workdir=$layers/work" "$root" 2>/dev/null; then
     cp -a "$pristine/." "$root/"
   fi
@@ -62,19 +63,36 @@ root_up() {
   mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
   mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
   mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+  # apt's cache of this run starts as hard links to the kept packages (a copy across file
+  # systems), so runs at the same time never write to one folder; root_down keeps the new.
   debs=$root_cache/apt/$release
-  mkdir -p "$debs/partial"
-  mount --bind "$debs" "$root/var/cache/apt/archives"
+  mkdir -p "$debs" "$layers/archives/partial"
+  find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$layers/archives" {} + 2>/dev/null ||
+    find "$debs" -maxdepth 1 -name '*.deb' -exec cp -f -t "$layers/archives" {} +
+  mount --bind "$layers/archives" "$root/var/cache/apt/archives"
   cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 }
 
-# Unmounts everything below $1, deepest first; a busy mount is detached.
+# Unmounts everything below $1, deepest first (a busy mount is detached), and adds the
+# packages apt downloaded in this run to the kept ones.
 root_down() {
-  local root=$1 m
+  local root=$1 m release archives
   # The working root's own mount point (an overlay) last: it is the shortest path.
   for m in $(awk -v r="$root" '$5 == r || index($5, r "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r); do
     umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
   done
+  archives=$(dirname "$root")/layers/archives
+  release=$(cat "$(dirname "$root")/layers/release" 2>/dev/null || true)
+  if [ -n "$release" ] && [ -d "$archives" ]; then
+    (
+      flock 9
+      for f in "$archives"/*.deb; do
+        if [ -e "$f" ] && [ ! -e "$root_cache/apt/$release/${f##*/}" ]; then
+          cp "$f" "$root_cache/apt/$release/" || true
+        fi
+      done
+    ) 9>"$root_cache/apt/.$release.lock"
+  fi
 }
 
 # Removes a run's folder, but only when nothing is mounted below it any more.

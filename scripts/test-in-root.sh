@@ -12,6 +12,8 @@
 # Only committed work is tested: the root gets a clone of HEAD. The root gets ccache besides,
 # with its cache kept per release (--no-ccache: none, every file compiled afresh).
 set -euo pipefail
+# One block, read whole before it runs: the file may change in the checkout meanwhile.
+{
 cd "$(dirname "$0")/.."
 source scripts/root-lib.sh
 [ "$(id -u)" -eq 0 ] || { echo "test-in-root: needs root" >&2; exit 1; }
@@ -35,6 +37,10 @@ work=$PWD/build/in-root/$release
 root=$work/root
 start=$(date +%s)
 
+# One run per release and checkout at a time: a second waits for the first.
+mkdir -p build/in-root
+exec 8>"build/in-root/.$release.lock"
+flock 8
 pristine=$(ensure_pristine "$release")
 # A previous run's folder goes first; the products folder starts empty.
 root_remove "$work" || exit 1
@@ -71,3 +77,4 @@ fi
 echo "test-in-root: $release: make ${targets[*]} $([ $status -eq 0 ] && echo passed || echo "FAILED ($status)")" \
   "in $(( ($(date +%s) - start + 30) / 60 )) min (log: $work/make.log)"
 exit $status
+}
