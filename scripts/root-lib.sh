@@ -11,11 +11,11 @@ root_cache=${BRISOLO_CACHE:-/var/cache/brisolo}
 root_mirror=${MIRROR:-http://deb.debian.org/debian}
 
 # Re-executes the calling script (from the checkout's top, where it has changed to) in new
-# mount and pid namespaces.
+# mount and pid namespaces, with a /proc of its own so that pids read there are its own.
 # The child is killed when the script is, which ends every process of the run with it.
 enter_namespaces() {
   if [ "${BRISOLO_IN_NAMESPACES:-}" != "$(basename "$0")" ]; then
-    BRISOLO_IN_NAMESPACES=$(basename "$0") exec unshare --mount --propagation private --pid --kill-child -- \
+    BRISOLO_IN_NAMESPACES=$(basename "$0") exec unshare --mount --propagation private --pid --mount-proc --kill-child -- \
       bash "$PWD/scripts/$(basename "$0")" "$@"
   fi
 }
