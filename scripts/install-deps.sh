@@ -13,13 +13,15 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
-  libxcb1-dev
+  libxcb1-dev libxcb-res0-dev
   # checks
   clang-format
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   procps util-linux locales
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
+  # a Tk application (it sets no _NET_WM_PID) for the close-request test
+  tk
   # the agent in real panels: the panel and its settings store, gdbus
   xfce4-panel xfconf libglib2.0-bin
   pkexec polkitd

@@ -105,17 +105,23 @@ pids+=($!)
 for _ in $(seq 100); do [ -S "$root/run/dbus/system_bus_socket" ] && break; sleep 0.05; done
 in_root_exec /usr/lib/polkit-1/polkitd --no-debug >"$work/polkitd.log" 2>&1 &
 pids+=($!)
-action=""
-for _ in $(seq 100); do
-  action=$(in_root pkaction --verbose --action-id org.brisolo.Brisolo.clean 2>/dev/null) && break
-  sleep 0.1
+# Two actions on the one helper, told apart by its first argument.
+for pair in "clean:mode=services:Brisolo m.{1,2}chte die ausgew.{1,2}hlten Systemdienste beenden und den Dateicache leeren\\." \
+            "cache:mode=cache:Brisolo m.{1,2}chte den Dateicache leeren\\. Es werden keine"; do
+  id=org.brisolo.Brisolo.${pair%%:*} rest=${pair#*:}
+  argv1=${rest%%:*} message=${rest#*:}
+  action=""
+  for _ in $(seq 100); do
+    action=$(in_root pkaction --verbose --action-id "$id" 2>/dev/null) && break
+    sleep 0.1
+  done
+  echo "$action" | sed 's/^/   /'
+  # pkaction prints in the C locale, so the umlauts come out as "?".
+  grep -Eq "message: +$message" <<<"$action" || fail "pkaction does not show the message of $id"
+  grep -q 'implicit active: *auth_admin$' <<<"$action" || fail "$id does not ask for an administrator"
+  grep -q 'exec.path -> /usr/libexec/brisolo/brisolo-helper' <<<"$action" || fail "$id not bound to the helper"
+  grep -q "exec.argv1 -> $argv1" <<<"$action" || fail "$id not bound to the argument $argv1"
 done
-echo "$action" | sed 's/^/   /'
-# pkaction prints in the C locale, so the umlauts come out as "?".
-grep -Eq 'message: +Brisolo m.{1,2}chte die ausgew.{1,2}hlten Systemdienste beenden und den Dateicache leeren\.' <<<"$action" ||
-  fail "pkaction does not show the action's message"
-grep -q 'implicit active: *auth_admin$' <<<"$action" || fail "the action does not ask for an administrator"
-grep -q 'exec.path -> /usr/libexec/brisolo/brisolo-helper' <<<"$action" || fail "action not bound to the helper"
 
 step "brisolo starts as agent and as window under Xvfb"
 in_root useradd --create-home --shell /bin/bash "$user"

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "memory/memory.h"
 #include "platform/platform.h"
 #include "platform/saturating.h"
 
@@ -72,6 +73,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
     const QHash<int32_t, uint64_t> memory = appMemory(rows, appIds);
     const int32_t ownId = platform.processes.ownPid();
     const std::optional<QString> ownBundleID = platform.apps.ownBundleID();
+    // Brisolo run from anywhere (a build tree has no desktop entry of its own) by its program.
+    const std::optional<QString> ownExecutable = Memory::executablePath(platform.processes, ownId);
 
     QList<AppTarget> targets;
     for (const RunningApp& app : apps) {
@@ -81,6 +84,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
         const QString& bundleID = *app.bundleID;
         if (bundleID == QLatin1String("com.apple.finder")) continue;
         if (ownBundleID && bundleID == *ownBundleID) continue;
+        if (ownExecutable && Memory::executablePath(platform.processes, app.pid) == ownExecutable)
+            continue;
         switch (app.activationPolicy) {
             case ActivationPolicy::regular:
                 break;

@@ -39,6 +39,42 @@ const QSet<QString>& interpreterNames() {
     return names;
 }
 
+bool isInterpreter(const QString& executableName) {
+    if (interpreterNames().contains(executableName)) return true;
+    // "python3.11", "ruby3.1", "node18": the name with its version.
+    qsizetype end = executableName.size();
+    while (end > 0 && (executableName[end - 1].isDigit() || executableName[end - 1] == u'.')) --end;
+    return end > 0 && end < executableName.size() &&
+           interpreterNames().contains(executableName.left(end));
+}
+
+UnitVerdict judgeUnit(const UnitFacts& unit, const CodeOrigin& origin) {
+    UnitVerdict verdict;
+    const QString& file = unit.fragmentPath;
+    // Transient units and what generators write live under /run: no file that anyone
+    // installed, so the process is judged as if no unit ran it.
+    if (!file.startsWith(u'/') || file.startsWith(QLatin1String("/run/")) || unit.program.isEmpty())
+        return verdict;
+    verdict.verdict = UnitVerdict::Case::platform;
+    if (isSystemPath(origin, file)) return verdict;  // a packaged unit is never offered
+    verdict.program = unit.program;
+    if (!isSystemPath(origin, unit.program)) {
+        verdict.verdict = UnitVerdict::Case::offered;
+        return verdict;
+    }
+    if (!isInterpreter(displayName(unit.program))) return verdict;
+    // The system's interpreter running a unit of our own: the script is what the unit is.
+    verdict.interpreted = true;
+    verdict.verdict = UnitVerdict::Case::offered;
+    for (qsizetype i = 1; i < unit.arguments.size(); ++i) {
+        const QString& argument = unit.arguments[i];
+        if (argument.startsWith(u'-')) continue;
+        if (argument.startsWith(u'/')) verdict.program = argument;
+        break;
+    }
+    return verdict;
+}
+
 QSet<int32_t> appTreePids(const ProcessTable& rows, const Platform& platform) {
     return treeOf(rows, pidsOf(platform.apps.runningApps()));
 }
@@ -65,8 +101,10 @@ struct ScanState {
     QSet<QString> appBundles;
     QHash<int32_t, QString> userJobs;
     QHash<QString, QString> labelOfProgram;
+    QHash<int32_t, const UnitFacts*> unitOfPid;
     int32_t ownPid = 0;
     uint32_t ownUid = 0;
+    std::optional<QString> ownExecutable;
 };
 
 // Program path -> job label; where several jobs run one program, the smallest label, which
@@ -80,17 +118,22 @@ QHash<QString, QString> labelsByProgram(const QHash<QString, QString>& programs)
     return labels;
 }
 
-ScanState readScanState(const ProcessTable& rows, const Platform& platform) {
+ScanState readScanState(const ProcessTable& rows, const ServiceFacts& facts,
+                        const Platform& platform) {
     ScanState state;
     // One reading of the application list serves both the tree and the bundles.
     const QList<RunningApp> apps = platform.apps.runningApps();
     state.appTree = treeOf(rows, pidsOf(apps));
     for (const RunningApp& app : apps)
         if (app.bundlePath) state.appBundles.insert(*app.bundlePath);
-    state.userJobs = platform.services.jobs();
-    state.labelOfProgram = labelsByProgram(platform.services.programs());
+    state.userJobs = facts.userJobs;
+    state.labelOfProgram = labelsByProgram(facts.programs);
+    // The system's manager first: a pid two managers claim is the system's.
+    for (const UnitFacts& unit : facts.units)
+        if (!state.unitOfPid.contains(unit.mainPid)) state.unitOfPid.insert(unit.mainPid, &unit);
     state.ownPid = platform.processes.ownPid();
     state.ownUid = platform.processes.ownUid();
+    state.ownExecutable = Memory::executablePath(platform.processes, state.ownPid);
     return state;
 }
 
@@ -110,19 +153,17 @@ bool insideAny(const QString& path, const QSet<QString>& bundles) {
 // take the whole system down.
 constexpr int32_t kFirstOfferablePid = 101;
 
-// The executable of a row that may be offered, or absent when a filter holds it back.
-// Cheapest tests first; the origin verdict may read the disk, the uid test comes last.
-std::optional<QString> offerablePath(const ProcRow& row, const ScanState& state,
-                                     const Platform& platform) {
-    if (row.pid < kFirstOfferablePid || row.pid == state.ownPid) return std::nullopt;
-    if (state.appTree.contains(row.pid)) return std::nullopt;  // an application's own helpers
-    if (row.rss == 0) return std::nullopt;
-    std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
-    if (!path) return std::nullopt;
-    if (insideAny(*path, state.appBundles)) return std::nullopt;
-    if (isSystemPath(platform.origin, *path)) return std::nullopt;
-    if (row.uid != state.ownUid && row.uid != 0) return std::nullopt;
-    return path;
+// What a row that may be offered runs and how the service manager knows it.
+struct Offer {
+    QString path;  // what it runs: the executable, a unit's program or its script
+    ServiceKind kind;
+    bool interpreted = false;  // a unit run by the system's interpreter
+    uint64_t bytes = 0;
+};
+
+// Brisolo's own processes, the agent and the window alike, are never a target.
+bool isOwn(const QString& path, const ScanState& state) {
+    return state.ownExecutable && path == *state.ownExecutable;
 }
 
 // A user job by its pid, else a system job by its program, else loose.
@@ -135,38 +176,95 @@ ServiceKind kindOf(int32_t pid, const QString& path, const ScanState& state) {
     return ServiceKind::loose();
 }
 
+// The offer of a row, or absent when a filter holds it back. Cheapest tests first; the
+// origin verdict may read the disk, the uid test comes last. A unit's main process is
+// judged by what the service manager says of the unit, which any user may read; any other
+// process by its executable, which a user cannot read of another's processes.
+std::optional<Offer> offerOf(const ProcRow& row, const ScanState& state, const Platform& platform) {
+    if (row.pid < kFirstOfferablePid || row.pid == state.ownPid) return std::nullopt;
+    if (state.appTree.contains(row.pid)) return std::nullopt;  // an application's own helpers
+    if (row.rss == 0) return std::nullopt;
+    const bool ownOrRoot = row.uid == state.ownUid || row.uid == 0;
+    if (const auto unit = state.unitOfPid.constFind(row.pid); unit != state.unitOfPid.cend()) {
+        const UnitFacts& facts = **unit;
+        const UnitVerdict verdict = judgeUnit(facts, platform.origin);
+        if (verdict.verdict == UnitVerdict::Case::platform) return std::nullopt;
+        if (verdict.verdict == UnitVerdict::Case::offered) {
+            if (isOwn(facts.program, state) || isOwn(verdict.program, state)) return std::nullopt;
+            if (insideAny(verdict.program, state.appBundles) || !ownOrRoot) return std::nullopt;
+            // The unit's whole charge: every process it runs, which stopping it ends.
+            return Offer{
+                verdict.program,
+                facts.user ? ServiceKind::userAgent(facts.id) : ServiceKind::systemDaemon(facts.id),
+                verdict.interpreted, facts.memoryCurrent.value_or(row.rss)};
+        }
+    }
+    std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
+    if (!path || isOwn(*path, state)) return std::nullopt;
+    if (insideAny(*path, state.appBundles)) return std::nullopt;
+    if (isSystemPath(platform.origin, *path)) return std::nullopt;
+    if (!ownOrRoot) return std::nullopt;
+    return Offer{*path, kindOf(row.pid, *path, state), false, row.rss};
+}
+
 // The executable's name with the label as detail; an interpreter says too little, so a job
 // run by one is named after its label instead.
-void nameService(ServiceTarget& service, const QString& path) {
-    const QString executable = displayName(path);
+void nameService(ServiceTarget& service, const Offer& offer) {
+    const QString executable = displayName(offer.path);
     if (service.kind.kind == ServiceKind::Case::loose) {
         service.name = executable;
-        service.detail = path;
-    } else if (interpreterNames().contains(executable)) {
+        service.detail = offer.path;
+    } else if (offer.interpreted || isInterpreter(executable)) {
         service.name = service.kind.label;
-        service.detail = path;
+        service.detail = offer.path;
     } else {
         service.name = executable;
         service.detail = service.kind.label;
     }
 }
 
+// Whether `pid` descends from one of `roots` (not counting itself).
+bool below(int32_t pid, const QHash<int32_t, int32_t>& parents, const QSet<int32_t>& roots) {
+    const auto parent = parents.constFind(pid);
+    if (parent == parents.cend()) return false;
+    return nearestApp(*parent, parents, roots).has_value();
+}
+
 }  // namespace
 
+ServiceFacts readServiceFacts(const Platform& platform) {
+    return {platform.services.jobs(), platform.services.programs(),
+            platform.services.runningUnits()};
+}
+
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform) {
-    const ScanState state = readScanState(rows, platform);
+    return scanServices(rows, readServiceFacts(platform), platform);
+}
+
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const ServiceFacts& facts,
+                                  const Platform& platform) {
+    const ScanState state = readScanState(rows, facts, platform);
     QList<ServiceTarget> services;
+    QSet<int32_t> unitRoots;
     for (const ProcRow& row : rows) {
-        const std::optional<QString> path = offerablePath(row, state, platform);
-        if (!path) continue;
+        const std::optional<Offer> offer = offerOf(row, state, platform);
+        if (!offer) continue;
         ServiceTarget service;
         service.id = row.pid;
-        service.kind = kindOf(row.pid, *path, state);
-        nameService(service, *path);
+        service.kind = offer->kind;
+        nameService(service, *offer);
         service.isRoot = row.uid == 0;
-        service.bytes = row.rss;
+        service.bytes = offer->bytes;
         service.selected = true;
+        if (state.unitOfPid.contains(row.pid)) unitRoots.insert(row.pid);
         services.append(std::move(service));
+    }
+    // A unit's other processes are in its charge already and end with it.
+    if (!unitRoots.isEmpty()) {
+        const QHash<int32_t, int32_t> parents = parentMap(rows);
+        services.removeIf([&](const ServiceTarget& s) {
+            return !unitRoots.contains(s.id) && below(s.id, parents, unitRoots);
+        });
     }
     std::stable_sort(
         services.begin(), services.end(),

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/background.h"
+#include "engine/privileged.h"
 #include "engine/timings.h"
 #include "memory/memory.h"
+#include "platform/safelabel.h"
 
 namespace brisolo {
 
@@ -125,9 +128,44 @@ void Cleaner::refresh() {
 }
 
 void Cleaner::prepareExtreme() {
-    const ProcessTable rows = Memory::processTable(m_platform.tools);
-    setTargets(scanApps(rows, m_platform));
-    setServices(scanServices(rows, m_platform));
+    if (m_prepare || m_stage == Stage::Running) return;
+    // The task runs up to its wait for the pool thread and is kept while it waits.
+    m_prepare.emplace(prepare());
+}
+
+namespace {
+
+// What the scans read through tools, read together on a pool thread.
+struct ScanInput {
+    ProcessTable rows;
+    ServiceFacts facts;
+};
+
+// Platform holds references to services that outlive every run.
+QFuture<ScanInput> readScanInput(const Platform& platform) {
+    return onPool([platform] {
+        ScanInput input;
+        input.rows = Memory::processTable(platform.tools);
+        input.facts = readServiceFacts(platform);
+        // The first verdict builds the package index (tens of milliseconds of reading):
+        // here, not on the window's thread.
+        platform.origin.verdict(QStringLiteral("/"));
+        return input;
+    });
+}
+
+}  // namespace
+
+QCoro::Task<> Cleaner::prepare() {
+    QPointer<Cleaner> self(this);
+    const quint64 runs = m_runs;
+    QFuture<ScanInput> reading = readScanInput(m_platform);
+    const ScanInput input = co_await reading;
+    if (!self) co_return;
+    m_prepare.reset();  // the frame lives on until this coroutine returns: nothing after it waits
+    if (runs != m_runs || m_stage == Stage::Running) co_return;
+    setTargets(scanApps(input.rows, m_platform));
+    setServices(scanServices(input.rows, input.facts, m_platform));
 
     // Pin every pid to the process it is now; a later signal goes only to that process.
     m_identities.clear();
@@ -154,6 +192,7 @@ bool Cleaner::hasSelection() const {
 
 void Cleaner::start(bool extreme) {
     if (m_stage != Stage::Idle && m_stage != Stage::Confirming) return;
+    ++m_runs;
     m_notes.clear();
     setNote(std::nullopt);
     setBefore(snapshot());
@@ -226,17 +265,12 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
                 co_await restartShell(context);
                 break;
             case Step::Case::privileged: {
-                const bool ok = co_await runPrivileged(context, item.step.services);
+                const AdminResult result = co_await runPrivileged(context, item.step.services);
                 if (!self) co_return;
-                if (!ok) {
-                    m_notes << (plan.rootServices.isEmpty()
-                                    ? QStringLiteral(
-                                          "Dateicache nicht geleert – Passwortabfrage abgebrochen.")
-                                    : QStringLiteral("Systemdienste und Dateicache übersprungen – "
-                                                     "Passwortabfrage abgebrochen."));
-                    // Root services that were never stopped did not come back either.
+                m_notes << privilegedRemarks(result, !plan.rootServices.isEmpty());
+                // Root services that were never stopped did not come back either.
+                if (!result.ran())
                     stopped.removeIf([](const ServiceTarget& s) { return s.isRoot; });
-                }
                 break;
             }
             case Step::Case::measure:
@@ -250,23 +284,84 @@ QCoro::Task<> Cleaner::run(Plan plan, Identities identities) {
         m_deadline =
             later(m_platform.clock.now(), std::max(plan.totalEstimate - doneEstimate, 0.0));
     }
-    finish(plan.selectedServices, stopped);
+    co_await finish(plan.selectedServices, stopped);
 }
 
-void Cleaner::finish(const QList<ServiceTarget>& selectedServices,
-                     const QList<ServiceTarget>& stopped) {
+namespace {
+
+// The remarks on the units asked to stop that did not end cleanly; `back` are the names of
+// services already named as restarted.
+QStringList unitRemarks(const QList<ServiceTarget>& stopped,
+                        const QHash<QString, UnitState>& userStates,
+                        const QHash<QString, UnitState>& systemStates, const QStringList& back) {
+    QStringList failed, running;
+    for (const ServiceTarget& service : stopped) {
+        const bool user = service.kind.kind == ServiceKind::Case::userAgent;
+        const QHash<QString, UnitState>& states = user ? userStates : systemStates;
+        const auto it = states.constFind(service.kind.label);
+        if (it == states.cend()) continue;
+        if (it->failed()) failed << service.kind.label;
+        if (it->running() && !back.contains(service.name)) running << service.kind.label;
+    }
+    QStringList remarks;
+    for (QStringList* names : {&failed, &running}) {
+        std::sort(names->begin(), names->end());
+        names->erase(std::unique(names->begin(), names->end()), names->end());
+    }
+    if (!failed.isEmpty())
+        remarks << QStringLiteral("Mit Fehler beendet: ") + failed.join(QStringLiteral(", "));
+    if (!running.isEmpty())
+        remarks << QStringLiteral("Läuft noch: ") + running.join(QStringLiteral(", "));
+    return remarks;
+}
+
+// The labels of the units among `services` of the user's manager (`user`) or the system's.
+QStringList unitLabels(const QList<ServiceTarget>& services, bool user) {
+    QStringList labels;
+    const ServiceKind::Case kind =
+        user ? ServiceKind::Case::userAgent : ServiceKind::Case::systemDaemon;
+    for (const ServiceTarget& service : services)
+        if (service.kind.kind == kind && isSafeLabel(service.kind.label))
+            labels << service.kind.label;
+    return labels;
+}
+
+}  // namespace
+
+QCoro::Task<> Cleaner::finish(QList<ServiceTarget> selectedServices, QList<ServiceTarget> stopped) {
+    QPointer<Cleaner> self(this);
     if (!selectedServices.isEmpty()) {
+        // The rescan and the units' states come from tools: read away from this thread.
+        const Platform platform = m_platform;
+        const QStringList userLabels = unitLabels(stopped, true);
+        const QStringList systemLabels = unitLabels(stopped, false);
+        struct Closing {
+            ScanInput input;
+            QHash<QString, UnitState> userStates, systemStates;
+        };
+        QFuture<Closing> reading = onPool([platform, userLabels, systemLabels] {
+            Closing c;
+            c.input.rows = Memory::processTable(platform.tools);
+            c.input.facts = readServiceFacts(platform);
+            c.userStates = platform.services.unitStates(userLabels, true);
+            c.systemStates = platform.services.unitStates(systemLabels, false);
+            return c;
+        });
+        const Closing closing = co_await reading;
+        if (!self) co_return;
+
         const QList<ServiceTarget> found =
-            scanServices(Memory::processTable(m_platform.tools), m_platform);
+            scanServices(closing.input.rows, closing.input.facts, m_platform);
         QSet<QString> details;
         for (const ServiceTarget& service : found) details.insert(service.detail);
         QStringList names;
         if (!details.isEmpty())
             for (const ServiceTarget& service : stopped)
                 if (details.contains(service.detail)) names << service.name;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        m_notes << unitRemarks(stopped, closing.userStates, closing.systemStates, names);
         if (!names.isEmpty()) {
-            std::sort(names.begin(), names.end());
-            names.erase(std::unique(names.begin(), names.end()), names.end());
             m_notes << QStringLiteral("Sofort neu gestartet (hat einen Watchdog): ") +
                            names.join(QStringLiteral(", "));
         }

@@ -89,7 +89,13 @@ public:
     Q_INVOKABLE void refresh();
 
     // Scans applications and services from one process table and asks for confirmation.
+    // The tools behind the scan run on a pool thread: this returns at once, and the stage
+    // becomes confirming once the scan is in, unless a run has started meanwhile. Nothing
+    // during a run or while a scan is under way.
     Q_INVOKABLE void prepareExtreme();
+
+    // Whether a scan for the sheet is under way.
+    bool preparing() const { return m_prepare.has_value(); }
 
     // True when any application, or else any service, is selected.
     Q_INVOKABLE bool hasSelection() const;
@@ -122,8 +128,9 @@ signals:
 private:
     void startTicker();
     QCoro::Task<> tick(quint64 generation);
+    QCoro::Task<> prepare();
     QCoro::Task<> run(Plan plan, Identities identities);
-    void finish(const QList<ServiceTarget>& selectedServices, const QList<ServiceTarget>& stopped);
+    QCoro::Task<> finish(QList<ServiceTarget> selectedServices, QList<ServiceTarget> stopped);
 
     MemSnapshot snapshot() const;
 
@@ -148,6 +155,8 @@ private:
     // Who the scanned pids were when the sheet opened; nothing is signalled without it.
     Identities m_identities;
     std::optional<QCoro::Task<>> m_run;
+    std::optional<QCoro::Task<>> m_prepare;
+    quint64 m_runs = 0;  // runs started: a scan that saw one start was overtaken
 };
 
 }  // namespace brisolo

@@ -1,10 +1,9 @@
 #include "engine/executors.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <csignal>
 
+#include "engine/background.h"
 #include "engine/privileged.h"
 #include "engine/timings.h"
 #include "platform/safelabel.h"
@@ -48,12 +47,24 @@ QCoro::Task<> stopServices(ExecutorContext context, QList<ServiceTarget> service
     const Identities& identities = context.identities;
     const uint32_t uid = context.platform.processes.ownUid();
 
+    QStringList jobs;
     for (const ServiceTarget& service : std::as_const(services)) {
         if (service.kind.kind == ServiceKind::Case::userAgent && isSafeLabel(service.kind.label)) {
-            context.platform.services.stopUserJob(uid, service.kind.label);
+            jobs << service.kind.label;
         } else if (const auto it = identities.constFind(service.id); it != identities.cend()) {
             control.signal(*it, SIGTERM);
         }
+    }
+    if (!jobs.isEmpty()) {
+        // The requests are queued, not waited for, and even queueing is a tool run: it
+        // happens on a pool thread.
+        const ServiceManager* manager = &context.platform.services;
+        QFuture<bool> queued = onPool([manager, uid, jobs] {
+            for (const QString& job : jobs) manager->stopUserJob(uid, job);
+            return true;
+        });
+        co_await queued;
+        if (!context.ownerAlive()) co_return;
     }
 
     co_await context.platform.clock.sleep(timings::stopGrace);
@@ -69,22 +80,29 @@ QCoro::Task<> stopServices(ExecutorContext context, QList<ServiceTarget> service
 QCoro::Task<> restartShell(ExecutorContext context) {
     const QStringList shell = context.platform.appControl.shellApps();
     // Never planned without shell programs; a killall without names would be an error anyway.
-    if (!shell.isEmpty())
-        runTool(context.platform.tools, QStringLiteral("/usr/bin/killall"), shell);
+    if (!shell.isEmpty()) {
+        const ToolRunner* tools = &context.platform.tools;
+        QFuture<bool> ended = onPool([tools, shell] {
+            runTool(*tools, QStringLiteral("/usr/bin/killall"), shell);
+            return true;
+        });
+        co_await ended;
+        if (!context.ownerAlive()) co_return;
+    }
     co_await context.platform.clock.sleep(timings::shellRestart);
 }
 
-QCoro::Task<bool> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
+QCoro::Task<AdminResult> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
     const QList<AdminStop> stops = privilegedStops(services, context.identities);
     const QString script = privilegedScript(stops, context.platform.admin);
     const PrivilegedRunner* runner = &context.platform.privileged;
     // The runner blocks while the password dialog is open, so it waits on a pool thread;
     // the future resumes this coroutine once, on the main thread, from every outcome.
-    QFuture<bool> done = QtConcurrent::run([runner, script, stops]() noexcept {
+    QFuture<AdminResult> done = onPool([runner, script, stops]() noexcept {
         try {
             return runner->runBatch(script, stops);
         } catch (...) {
-            return false;
+            return AdminResult{};
         }
     });
     // Nothing of the context is touched after the wait: the caller checks its owner.

@@ -39,8 +39,8 @@ QCoro::Task<> stopServices(ExecutorContext context, QList<ServiceTarget> service
 // shellRestart to do so.
 QCoro::Task<> restartShell(ExecutorContext context);
 
-// Runs the administrator script for the root services and the file cache on a pool thread;
-// true when it ran and succeeded.
-QCoro::Task<bool> runPrivileged(ExecutorContext context, QList<ServiceTarget> services);
+// Runs the administrator script for the root services and the file cache on a pool thread
+// and tells how it ended.
+QCoro::Task<AdminResult> runPrivileged(ExecutorContext context, QList<ServiceTarget> services);
 
 }  // namespace brisolo

@@ -37,4 +37,40 @@ QString privilegedScript(const QList<ServiceTarget>& services,
     return privilegedScript(privilegedStops(services, identities), admin);
 }
 
+QStringList privilegedRemarks(const AdminResult& result, bool withServices) {
+    QStringList remarks;
+    // What was left undone comes first, then why.
+    const QString skipped = withServices
+                                ? QStringLiteral("Systemdienste und Dateicache übersprungen")
+                                : QStringLiteral("Dateicache nicht geleert");
+    const QString notFlushed = QStringLiteral("Dateicache nicht geleert");
+    switch (result.outcome) {
+        case AdminOutcome::done:
+            break;
+        case AdminOutcome::cancelled:
+            remarks << skipped + QStringLiteral(" – Passwortabfrage abgebrochen.");
+            break;
+        case AdminOutcome::noAgent:
+            remarks << skipped +
+                           QStringLiteral(" – niemand konnte nach dem Passwort gefragt werden.");
+            break;
+        case AdminOutcome::notAuthorized:
+            remarks << skipped + QStringLiteral(" – keine Berechtigung als Administrator.");
+            break;
+        case AdminOutcome::batchRefused:
+            remarks << skipped + QStringLiteral(" – vom Hilfsprogramm abgelehnt.");
+            break;
+        case AdminOutcome::flushFailed:
+            remarks << notFlushed + QStringLiteral(" – das Leeren ist fehlgeschlagen.");
+            break;
+        case AdminOutcome::failed:
+            remarks << skipped + QStringLiteral(" – Administratorschritt fehlgeschlagen.");
+            break;
+    }
+    if (result.stepsRefused && result.ran())
+        remarks << QStringLiteral(
+            "Nicht alle Systemdienste beendet – ein Schritt vom Hilfsprogramm abgelehnt.");
+    return remarks;
+}
+
 }  // namespace brisolo

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "discovery/servicetargets.h"
@@ -25,5 +26,9 @@ QString privilegedScript(const QList<AdminStop>& stops, const AdminCommands& adm
 QString privilegedScript(const QList<ServiceTarget>& services,
                          const QHash<int32_t, ProcessIdentity>& identities,
                          const AdminCommands& admin);
+
+// The remarks for how the administrator step ended, one reason each: nothing when it was
+// done; `withServices` when root services were part of the batch.
+QStringList privilegedRemarks(const AdminResult& result, bool withServices);
 
 }  // namespace brisolo

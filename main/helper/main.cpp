@@ -80,11 +80,22 @@ int main(int argc, char** argv) {
         return kBatchRefused;
     }
 
-    for (size_t i = 0; i < arguments.size(); ++i) {
+    // The first argument names the polkit action that was granted: the cache alone, or
+    // services and the cache. An authorisation for the cache stops nothing.
+    size_t first = 0;
+    bool cacheOnly = false;
+    if (!arguments.empty() && (arguments[0] == "mode=cache" || arguments[0] == "mode=services")) {
+        cacheOnly = arguments[0] == "mode=cache";
+        first = 1;
+    }
+
+    for (size_t i = first; i < arguments.size(); ++i) {
         const bool last = i + 1 == arguments.size();
         brisolo::helper::DecodedItem decoded = brisolo::helper::decodeItem(arguments[i]);
         if (decoded.item && decoded.item->kind == AdminItem::Kind::flush && !last)
             decoded = {std::nullopt, "der Dateicache wird nur als letzter Schritt geleert"};
+        if (decoded.item && decoded.item->kind != AdminItem::Kind::flush && cacheOnly)
+            decoded = {std::nullopt, "die Freigabe gilt nur für den Dateicache"};
         std::optional<std::string> refusal;
         if (!decoded.item) {
             refusal = decoded.refusal;

@@ -16,19 +16,43 @@ struct AdminStop {
     bool operator==(const AdminStop&) const = default;
 };
 
+// How an administrator batch ended, as far as the user has to know.
+enum class AdminOutcome {
+    done,           // every step ran and the file cache was flushed
+    cancelled,      // the password prompt was dismissed
+    noAgent,        // nobody could be asked: no authentication agent (or no authority at all)
+    notAuthorized,  // asked, but refused
+    batchRefused,   // the helper refused the whole batch: nothing ran
+    flushFailed,    // the steps ran, the flush did not succeed
+    failed,         // anything else: the runner could not start or ended abnormally
+};
+
+struct AdminResult {
+    AdminOutcome outcome = AdminOutcome::failed;
+    bool stepsRefused = false;  // the helper left out one or more steps it would not take
+    int status = -1;            // the exit status of what was started, -1 when none
+    QString errors;             // its standard error (cut), for the reason behind the outcome
+
+    bool ok() const { return outcome == AdminOutcome::done; }
+    // Whether anything ran with administrator rights at all.
+    bool ran() const {
+        return outcome == AdminOutcome::done || outcome == AdminOutcome::flushFailed;
+    }
+};
+
 // Runs one shell line with administrator rights; abstract so tests need no password dialog.
 class PrivilegedRunner {
 public:
     virtual ~PrivilegedRunner() = default;
 
-    // Blocks until done; called on a background thread. True exactly when the line ran and
-    // exited with status 0; false when authentication was refused or cancelled too.
-    virtual bool run(const QString& scriptLine) const = 0;
+    // Blocks until done; called on a background thread. `done` exactly when the line ran and
+    // exited with status 0.
+    virtual AdminResult run(const QString& scriptLine) const = 0;
 
     // The same batch twice: as the shell line, and as data (`stops` in order, then the cache
     // flush) for a runner that can hand it to a program of its own instead of a root shell.
     // Answers as run() does; by default it runs the line.
-    virtual bool runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
+    virtual AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
         (void)stops;
         return run(scriptLine);
     }

@@ -66,6 +66,16 @@ TEST(ScanApps, WithoutOwnBundleIdNothingIsDroppedForIt) {
     EXPECT_EQ(scanApps({}, fake.platform()).size(), 1);
 }
 
+TEST(ScanApps, AnotherCopyOfOurOwnProgramIsNoTarget) {
+    // From a build tree Brisolo has no desktop entry: its program tells it apart.
+    FakePlatform fake;
+    fake.processes.executables = {{kOwnPid, "/home/u/build/brisolo"},
+                                  {600, "/home/u/build/brisolo"},
+                                  {700, "/opt/editor/editor"}};
+    fake.apps.apps = {app(600, "org.example.Window"), app(700, "org.example.Editor")};
+    EXPECT_EQ(ids(scanApps({}, fake.platform())), QList<int32_t>{700});
+}
+
 TEST(ScanApps, FillsTheRecordAndNamesUnnamedAppsByBundleId) {
     FakePlatform fake;
     RunningApp unnamed = app(700, "org.example.Unnamed");

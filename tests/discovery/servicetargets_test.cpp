@@ -240,6 +240,154 @@ TEST(ScanServices, ClassifiesAndNamesByWhatTheServiceManagerKnows) {
     }
 }
 
+UnitFacts unitFacts(const QString& id, int32_t pid, const QString& file, const QStringList& argv,
+                    bool user = false) {
+    UnitFacts unit;
+    unit.id = id;
+    unit.mainPid = pid;
+    unit.fragmentPath = file;
+    unit.program = argv.value(0);
+    unit.arguments = argv;
+    unit.user = user;
+    return unit;
+}
+
+// The origin of this machine in small: the package database owns these files.
+void packaged(Scene& s, std::initializer_list<const char*> paths) {
+    for (const char* p : paths) s.fake.origin.verdicts.insert(p, OriginVerdict::platform);
+}
+
+TEST(JudgeUnit, ByItsFileAndWhatItRuns) {
+    struct Case {
+        const char* name;
+        UnitFacts unit;
+        UnitVerdict::Case verdict;
+        QString program;
+        bool interpreted;
+    };
+    const QString etc = "/etc/systemd/system/x.service";
+    const Case cases[] = {
+        {"a vendor's unit and program",
+         unitFacts("x.service", 500, etc, {"/opt/vendor/bin/agent", "-d"}),
+         UnitVerdict::Case::offered, "/opt/vendor/bin/agent", false},
+        {"packaged unit, vendor program",
+         unitFacts("x.service", 500, "/lib/systemd/system/x.service", {"/opt/vendor/bin/agent"}),
+         UnitVerdict::Case::platform,
+         {},
+         false},
+        {"packaged unit under /usr/lib",
+         unitFacts("x.service", 500, "/usr/lib/systemd/system/x.service", {"/opt/x"}),
+         UnitVerdict::Case::platform,
+         {},
+         false},
+        {"own unit running a packaged daemon",
+         unitFacts("x.service", 500, etc, {"/usr/sbin/sshd", "-D"}), UnitVerdict::Case::platform,
+         "/usr/sbin/sshd", false},
+        {"own unit running the system's python on a script",
+         unitFacts("x.service", 500, etc, {"/usr/bin/python3", "-u", "/srv/app/main.py", "--x"}),
+         UnitVerdict::Case::offered, "/srv/app/main.py", true},
+        {"versioned interpreter",
+         unitFacts("x.service", 500, etc, {"/usr/bin/python3.11", "/srv/a.py"}),
+         UnitVerdict::Case::offered, "/srv/a.py", true},
+        {"node on a relative script stays the program",
+         unitFacts("x.service", 500, etc, {"/usr/bin/node", "app.js"}), UnitVerdict::Case::offered,
+         "/usr/bin/node", true},
+        {"a user unit in the home folder",
+         unitFacts("x.service", 500, "/home/u/.config/systemd/user/x.service",
+                   {"/usr/bin/node", "/home/u/app.js"}, true),
+         UnitVerdict::Case::offered, "/home/u/app.js", true},
+        {"transient unit",
+         unitFacts("run-1.service", 500, "/run/systemd/transient/run-1.service", {"/opt/x"}),
+         UnitVerdict::Case::noUnitFile,
+         {},
+         false},
+        {"generated unit",
+         unitFacts("g.service", 500, "/run/systemd/generator.late/g.service", {"/opt/x"}),
+         UnitVerdict::Case::noUnitFile,
+         {},
+         false},
+        {"no unit file",
+         unitFacts("x.service", 500, "", {"/opt/x"}),
+         UnitVerdict::Case::noUnitFile,
+         {},
+         false},
+        {"relative unit file",
+         unitFacts("x.service", 500, "x.service", {"/opt/x"}),
+         UnitVerdict::Case::noUnitFile,
+         {},
+         false},
+        {"no program",
+         unitFacts("x.service", 500, etc, {}),
+         UnitVerdict::Case::noUnitFile,
+         {},
+         false},
+    };
+    Scene scene;
+    packaged(scene, {"/lib/systemd/system/x.service"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnitVerdict v = judgeUnit(c.unit, scene.fake.origin);
+        EXPECT_EQ(v.verdict, c.verdict);
+        if (v.verdict == UnitVerdict::Case::offered) {
+            EXPECT_EQ(v.program, c.program);
+            EXPECT_EQ(v.interpreted, c.interpreted);
+        }
+    }
+}
+
+TEST(ScanServices, UnitsAreJudgedByWhatTheServiceManagerSays) {
+    // A normal user cannot read /proc/PID/exe of a root process: none of the root rows has
+    // an executable here, as on the real system.
+    Scene scene;
+    scene.process(500, "", 30000, 0);              // vendor-agent.service, root
+    scene.process(510, "", 20000, 0);              // its worker child
+    scene.process(520, "", 8000, 0);               // cron.service, packaged
+    scene.process(530, "/usr/bin/python3", 6000);  // the user's own python unit
+    scene.process(540, "", 4000, 0);               // a root process no unit owns
+    scene.process(550, "", 1000, 0);               // a root unit running a packaged program
+    scene.rows[1].ppid = 500;
+    packaged(scene, {"/lib/systemd/system/cron.service", "/usr/sbin/cron"});
+    UnitFacts vendor =
+        unitFacts("vendor-agent.service", 500, "/etc/systemd/system/vendor-agent.service",
+                  {"/opt/vendor/bin/vendor-agent"});
+    vendor.memoryCurrent = 104u << 20;
+    scene.fake.services.units = {
+        vendor,
+        unitFacts("cron.service", 520, "/lib/systemd/system/cron.service",
+                  {"/usr/sbin/cron", "-f"}),
+        unitFacts("sync.service", 530, "/home/u/.config/systemd/user/sync.service",
+                  {"/usr/bin/python3", "/home/u/sync/sync.py"}, true),
+        unitFacts("wrap.service", 550, "/etc/systemd/system/wrap.service", {"/usr/sbin/cron"}),
+    };
+    const QList<ServiceTarget> services = scene.scan();
+    ASSERT_EQ(services.size(), 2);
+    EXPECT_EQ(services[0].id, 500);
+    EXPECT_EQ(services[0].kind, ServiceKind::systemDaemon("vendor-agent.service"));
+    EXPECT_EQ(services[0].name, "vendor-agent");
+    EXPECT_EQ(services[0].detail, "vendor-agent.service");
+    EXPECT_TRUE(services[0].isRoot);
+    EXPECT_EQ(services[0].bytes, 104u << 20);  // the unit's whole charge, its child's too
+    EXPECT_EQ(services[1].id, 530);
+    EXPECT_EQ(services[1].kind, ServiceKind::userAgent("sync.service"));
+    EXPECT_EQ(services[1].name, "sync.service");
+    EXPECT_EQ(services[1].detail, "/home/u/sync/sync.py");
+    EXPECT_EQ(services[1].bytes, 6000u);  // no accounting: the process's own
+}
+
+TEST(ScanServices, NeverOffersBrisoloItself) {
+    Scene scene;
+    scene.fake.processes.executables.insert(kOwnPid, "/home/u/build/brisolo");
+    scene.process(600, "/home/u/build/brisolo");  // the agent, beside the window
+    scene.process(610, "");                       // a unit that runs it
+    scene.process(620, "/opt/vendor/agent");
+    scene.fake.services.units = {unitFacts("brisolo.service", 610,
+                                           "/home/u/.config/systemd/user/brisolo.service",
+                                           {"/home/u/build/brisolo"}, true)};
+    const QList<ServiceTarget> services = scene.scan();
+    ASSERT_EQ(services.size(), 1);
+    EXPECT_EQ(services[0].id, 620);
+}
+
 TEST(ScanServices, SortsLargestFirstKeepingTableOrderOnTies) {
     Scene scene;
     scene.process(510, "/opt/a", 100);

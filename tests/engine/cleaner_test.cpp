@@ -63,6 +63,7 @@ TEST_F(CleanerModel, EqualWritesNotifyAndOneElementIsOneWrite) {
     EXPECT_EQ(log.writes, (QStringList{"now", "now"}));
 
     cleaner->prepareExtreme();
+    settle();
     log.writes.clear();
     cleaner->setTargetSelected(0, true);  // already selected
     cleaner->setServiceSelected(1, false);
@@ -81,7 +82,12 @@ TEST_F(CleanerModel, RefreshReadsMemoryOnlyWhileIdle) {
     };
     const std::vector<Row> rows{
         {"idle", [](Cleaner&) {}, true},
-        {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, false},
+        {"confirming",
+         [](Cleaner& c) {
+             c.prepareExtreme();
+             settle();
+         },
+         false},
         {"running", [](Cleaner& c) { c.start(false); }, false},
         {"done",
          [this](Cleaner& c) {
@@ -106,6 +112,7 @@ TEST_F(CleanerModel, RefreshReadsMemoryOnlyWhileIdle) {
 TEST_F(CleanerModel, PrepareExtremeScansOneTableAndAsksForConfirmation) {
     WriteLog log(*cleaner);
     cleaner->prepareExtreme();
+    settle();
     EXPECT_EQ(log.writes, (QStringList{"targets", "services", "stage"}));
     EXPECT_EQ(psRuns(), 1);
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Confirming);
@@ -118,12 +125,33 @@ TEST_F(CleanerModel, PrepareExtremeScansOneTableAndAsksForConfirmation) {
     // A second scan replaces the lists and selects everything again.
     cleaner->setTargetSelected(0, false);
     cleaner->prepareExtreme();
+    settle();
     EXPECT_TRUE(cleaner->targets()[0].selected);
+}
+
+TEST_F(CleanerModel, TheScanRunsAwayFromTheCallerAndADoubleClickScansOnce) {
+    cleaner->prepareExtreme();
+    cleaner->prepareExtreme();
+    EXPECT_TRUE(cleaner->preparing());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Idle);  // the tools are still out
+    settle();
+    EXPECT_FALSE(cleaner->preparing());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Confirming);
+    EXPECT_EQ(psRuns(), 1);
+}
+
+TEST_F(CleanerModel, AScanOvertakenByARunOpensNoSheet) {
+    cleaner->prepareExtreme();
+    cleaner->start(false);  // "Normal" clicked while the scan was out
+    ASSERT_TRUE(runToDone());
+    EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Done);
+    EXPECT_TRUE(cleaner->targets().isEmpty());
 }
 
 TEST_F(CleanerModel, HasSelection) {
     EXPECT_FALSE(cleaner->hasSelection());  // both lists empty
     cleaner->prepareExtreme();
+    settle();
     EXPECT_TRUE(cleaner->hasSelection());
     keepOnly({}, {});
     EXPECT_FALSE(cleaner->hasSelection());
@@ -135,6 +163,7 @@ TEST_F(CleanerModel, HasSelection) {
 
 TEST_F(CleanerModel, StartWritesInOrderAndLeavesTheRestAlone) {
     cleaner->prepareExtreme();
+    settle();
     keepOnly({}, {});
     WriteLog log(*cleaner);
     cleaner->start(true);
@@ -162,6 +191,7 @@ class SecondStart : public CleanerModel, public ::testing::WithParamInterface<Se
 // A double click or a repeated Return must not start a second run on the same model.
 TEST_P(SecondStart, ChangesNothingAndStartsNothing) {
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     if (GetParam().finishFirst) {
         ASSERT_TRUE(runToDone());
@@ -212,10 +242,16 @@ TEST_F(CleanerModel, TheSheetReturnsToIdleOnCancelAlwaysOnDismissalOnlyFromConfi
     };
     const std::vector<Row> rows{
         {"idle", [](Cleaner&) {}, Cleaner::Stage::Idle},
-        {"confirming", [](Cleaner& c) { c.prepareExtreme(); }, Cleaner::Stage::Idle},
+        {"confirming",
+         [](Cleaner& c) {
+             c.prepareExtreme();
+             settle();
+         },
+         Cleaner::Stage::Idle},
         {"running",
          [](Cleaner& c) {
              c.prepareExtreme();
+             settle();
              c.start(true);
          },
          Cleaner::Stage::Running},
@@ -245,6 +281,7 @@ TEST_F(CleanerModel, TheSheetReturnsToIdleOnCancelAlwaysOnDismissalOnlyFromConfi
 
 TEST_F(CleanerModel, CancelledSheetKeepsTheScannedLists) {
     cleaner->prepareExtreme();
+    settle();
     cleaner->cancelConfirmation();
     EXPECT_EQ(cleaner->targets().size(), 2);
     EXPECT_EQ(cleaner->services().size(), 2);
@@ -253,7 +290,7 @@ TEST_F(CleanerModel, CancelledSheetKeepsTheScannedLists) {
 TEST_F(CleanerModel, QmlReadsOptionalsAsUndefinedUntilSet) {
     EXPECT_FALSE(cleaner->property("before").isValid());
     EXPECT_FALSE(cleaner->property("note").isValid());
-    fake.privileged.result = false;
+    fake.privileged.outcome = AdminOutcome::cancelled;
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
     const QVariant after = cleaner->property("after");
@@ -261,6 +298,7 @@ TEST_F(CleanerModel, QmlReadsOptionalsAsUndefinedUntilSet) {
     EXPECT_EQ(after.value<MemReading>().free(), static_cast<double>(cleaner->after()->free()));
     EXPECT_EQ(cleaner->property("note").toString(), *cleaner->note());
     cleaner->prepareExtreme();
+    settle();
     const QVariantList targets = cleaner->property("targets").toList();
     ASSERT_EQ(targets.size(), 2);
     EXPECT_EQ(targets[0].value<AppEntry>().name(), "Editor");
@@ -277,6 +315,7 @@ TEST_F(CleanerModel, DestroyedMidRunLeavesNothingBehindThatWrites) {
         SCOPED_TRACE(row.name);
         makeCleaner();
         cleaner->prepareExtreme();
+        settle();
         cleaner->start(true);
         drive(
             fake.clock, [] { return false; }, row.runFor);

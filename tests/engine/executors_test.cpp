@@ -1,6 +1,8 @@
 #include "engine/executors.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 
 #include "engine/cleaner.h"
 #include "scene.h"
@@ -18,6 +20,7 @@ protected:
     void runAll() {
         makeCleaner();
         cleaner->prepareExtreme();
+        settle();
         cleaner->start(true);
         ASSERT_TRUE(runToDone());
     }
@@ -34,6 +37,7 @@ TEST_F(Executors, AppsThatQuitAtOnceTakeOnePoll) {
     addApp(701, "B", 90000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     const auto t0 = fake.clock.now();
     double quitEnded = -1;
     QObject::connect(cleaner.get(), &Cleaner::progressChanged, [&] {
@@ -54,6 +58,7 @@ TEST_F(Executors, StubbornAppsAreForcedAfterTheThirtySecondPoll) {
     fake.appControl.stubborn << 700 << 702;
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     const auto t0 = fake.clock.now();
     double forcedAt = -1;
     QObject::connect(cleaner.get(), &Cleaner::progressChanged, [&] {
@@ -104,6 +109,7 @@ TEST_F(Executors, ServicesGetTheirStopThenSigkillAfterTwoSecondsIfTheySurvive) {
     fake.control.ignoresTerm << 903;
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     const auto t0 = fake.clock.now();
     std::vector<double> sentAt;
     cleaner->start(true);
@@ -133,6 +139,70 @@ TEST_F(Executors, AnAgentStoppedByLabelThatStaysGetsSigkill) {
     EXPECT_EQ(signalsSent(), expected);
 }
 
+TEST_F(Executors, UnitsThatEndedFailedOrStillRunAreNamed) {
+    addService(900, "/opt/vendor/clean", Kind::userAgent, "clean.service", false, 90000);
+    addService(901, "/opt/vendor/timeout", Kind::userAgent, "timeout.service", false, 80000);
+    addService(902, "/opt/vendor/stays", Kind::userAgent, "stays.service", false, 70000);
+    addService(903, "/opt/vendor/rootd", Kind::systemDaemon, "rootd.service", true, 60000);
+    fake.services.userStates = {{"clean.service", {"inactive", "success"}},
+                                {"timeout.service", {"failed", "timeout"}},
+                                {"stays.service", {"deactivating", "success"}}};
+    fake.services.systemStates = {{"rootd.service", {"failed", "signal"}}};
+    runAll();
+    EXPECT_EQ(cleaner->note(),
+              std::optional<QString>("Mit Fehler beendet: rootd.service, timeout.service\n"
+                                     "Läuft noch: stays.service"));
+}
+
+// The stop request is a tool run: it goes to a pool thread, and the window's thread goes on
+// ticking while it hangs.
+class HeldStop : public FakeServiceManager {
+public:
+    void stopUserJob(uint32_t uid, const QString& label) const override {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_released; });
+        FakeServiceManager::stopUserJob(uid, label);
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+TEST_F(Executors, AHangingStopRequestNeverHoldsUpTheWindow) {
+    addService(900, "/opt/vendor/agent", Kind::userAgent, "vendor.agent", false, 90000);
+    HeldStop held;
+    held.jobMap = fake.services.jobMap;
+    const Platform p = fake.platform();
+    const Platform platform{p.kernel,  p.tools,      p.processes,  p.apps,  held,   p.origin,
+                            p.control, p.appControl, p.privileged, p.admin, p.clock};
+    Cleaner c(platform);
+    c.prepareExtreme();
+    settle();
+    ASSERT_EQ(c.services().size(), 1);
+    c.start(true);
+    int etaWrites = 0;
+    QObject::connect(&c, &Cleaner::etaChanged, [&] { ++etaWrites; });
+    for (int i = 0; i < 25; ++i) {  // 5 s of ticks with the request out
+        fake.clock.advance(200ms);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(etaWrites, 25);
+    EXPECT_EQ(c.stage(), Cleaner::Stage::Running);
+    EXPECT_EQ(c.stepText(), "1 Dienste werden gestoppt");
+    held.release();
+    ASSERT_TRUE(drive(fake.clock, [&] { return c.stage() == Cleaner::Stage::Done; }));
+    EXPECT_EQ(held.stopped, QStringList{QString::number(kOwnUid) + "/vendor.agent"});
+}
+
 // A pid recorded when the sheet opened that now names another process is never signalled.
 TEST_F(Executors, ReusedPidsAreLeftAloneWithoutRemark) {
     addApp(700, "Stubborn", 300000);
@@ -141,6 +211,7 @@ TEST_F(Executors, ReusedPidsAreLeftAloneWithoutRemark) {
     addService(901, "/opt/vendor/spaced", Kind::userAgent, "bad label", false, 80000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     fake.control.reuse(700);
     fake.control.reuse(900);
     fake.control.reuse(901);

@@ -126,6 +126,7 @@ TEST_F(HostileServices, NeverReachTheServiceManager) {
                QStringLiteral("vendor.fine"));
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.fine"});
@@ -149,6 +150,7 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     addService(902, "/opt/vendor/rootloose", Kind::loose, {}, true, 70000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});
@@ -161,10 +163,10 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
 // and not at all once the Cleaner is gone.
 class HeldRunner : public PrivilegedRunner {
 public:
-    bool run(const QString&) const override {
+    AdminResult run(const QString&) const override {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_answer.has_value(); });
-        return *m_answer;
+        return {*m_answer ? AdminOutcome::done : AdminOutcome::cancelled, false, 0, {}};
     }
     void answer(bool value) {
         {

@@ -29,6 +29,7 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     stageExample();
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     ASSERT_EQ(cleaner->services().size(), 5);
 
     std::vector<qint64> etas;
@@ -74,39 +75,68 @@ TEST_F(Run, ExamplePlanTicksProgressesAndEndsAtExactlyOne) {
     EXPECT_EQ(cleaner->stage(), Cleaner::Stage::Done);
 }
 
-struct CancelRow {
+struct AdminRow {
     const char* name;
     bool extreme;
     bool rootService;
-    QString note;
+    AdminOutcome outcome;
+    bool stepsRefused;
+    QString note;  // empty: none
 };
 
-void PrintTo(const CancelRow& row, std::ostream* os) {
+void PrintTo(const AdminRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-class CancelledPrompt : public Run, public ::testing::WithParamInterface<CancelRow> {};
+// Each way the administrator step can end has its own remark; the cancel keeps its words.
+class AdminStepEnd : public Run, public ::testing::WithParamInterface<AdminRow> {};
 
-TEST_P(CancelledPrompt, EndsInDoneWithTheRemark) {
-    const CancelRow& row = GetParam();
+TEST_P(AdminStepEnd, EndsInDoneWithItsRemark) {
+    const AdminRow& row = GetParam();
     addService(903, "/opt/vendor/d", Kind::systemDaemon, "vendor.d", row.rootService);
-    fake.privileged.result = false;
+    fake.privileged.outcome = row.outcome;
+    fake.privileged.stepsRefused = row.stepsRefused;
     makeCleaner();
     if (row.extreme) cleaner->prepareExtreme();
+    settle();
     const int reads = fake.kernel.reads;
     row.extreme ? cleaner->start(true) : cleaner->start(false);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(cleaner->note(), std::optional<QString>(row.note));
+    EXPECT_EQ(cleaner->note(),
+              row.note.isEmpty() ? std::nullopt : std::optional<QString>(row.note));
     EXPECT_EQ(fake.privileged.lines.size(), 1);  // one prompt per run
     EXPECT_EQ(fake.kernel.reads - reads, 2);     // before and after
     EXPECT_EQ(cleaner->progress(), 1.0);
 }
 
+const QString kNobody = QStringLiteral("niemand konnte nach dem Passwort gefragt werden.");
+
 INSTANTIATE_TEST_SUITE_P(
-    Rows, CancelledPrompt,
-    ::testing::Values(CancelRow{"Gentle", false, true, kGentleCancelled},
-                      CancelRow{"ExtremeWithoutRootServices", true, false, kGentleCancelled},
-                      CancelRow{"ExtremeWithRootServices", true, true, kRootCancelled}),
+    Rows, AdminStepEnd,
+    ::testing::Values(
+        AdminRow{"Gentle", false, true, AdminOutcome::cancelled, false, kGentleCancelled},
+        AdminRow{"ExtremeWithoutRootServices", true, false, AdminOutcome::cancelled, false,
+                 kGentleCancelled},
+        AdminRow{"ExtremeWithRootServices", true, true, AdminOutcome::cancelled, false,
+                 kRootCancelled},
+        AdminRow{"GentleNoAgent", false, false, AdminOutcome::noAgent, false,
+                 "Dateicache nicht geleert – " + kNobody},
+        AdminRow{"ExtremeNoAgent", true, true, AdminOutcome::noAgent, false,
+                 "Systemdienste und Dateicache übersprungen – " + kNobody},
+        AdminRow{"NotAuthorized", false, false, AdminOutcome::notAuthorized, false,
+                 "Dateicache nicht geleert – keine Berechtigung als Administrator."},
+        AdminRow{"BatchRefused", true, true, AdminOutcome::batchRefused, false,
+                 "Systemdienste und Dateicache übersprungen – vom Hilfsprogramm abgelehnt."},
+        AdminRow{"FlushFailedAfterTheServices", true, true, AdminOutcome::flushFailed, false,
+                 "Dateicache nicht geleert – das Leeren ist fehlgeschlagen."},
+        AdminRow{"StepRefused", true, true, AdminOutcome::done, true,
+                 "Nicht alle Systemdienste beendet – ein Schritt vom Hilfsprogramm abgelehnt."},
+        AdminRow{"StepRefusedAndFlushFailed", true, true, AdminOutcome::flushFailed, true,
+                 "Dateicache nicht geleert – das Leeren ist fehlgeschlagen.\n"
+                 "Nicht alle Systemdienste beendet – ein Schritt vom Hilfsprogramm abgelehnt."},
+        AdminRow{"Failed", false, false, AdminOutcome::failed, false,
+                 "Dateicache nicht geleert – Administratorschritt fehlgeschlagen."},
+        AdminRow{"Done", true, true, AdminOutcome::done, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
@@ -114,6 +144,7 @@ TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();  // left over from a cancelled sheet
+    settle();
     cleaner->cancelConfirmation();
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
@@ -129,6 +160,7 @@ TEST_F(Run, NoWatchdogScanWithoutSelectedServices) {
     addService(900, "/opt/vendor/a", Kind::loose);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     keepOnly({0}, {});
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
@@ -142,6 +174,7 @@ TEST_F(Run, ReturningServicesAreNamedOnceAndSorted) {
     addService(903, "/opt/vendor/quiet", Kind::loose, {}, false, 60000);
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(psRuns(), 2);
@@ -155,9 +188,10 @@ TEST_F(Run, RemarksStandInTheOrderTheyArose) {
     fake.appControl.stubborn << 700;
     addService(900, "/opt/vendor/back", Kind::loose, {}, false).respawns = true;
     addService(901, "/opt/vendor/root", Kind::loose, {}, true);
-    fake.privileged.result = false;
+    fake.privileged.outcome = AdminOutcome::cancelled;
     makeCleaner();
     cleaner->prepareExtreme();
+    settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(cleaner->note(),

@@ -148,7 +148,7 @@ protected:
 private:
     // A root process the administrator script stopped, read once the run has resumed.
     bool endedByScript(const Proc& p) const {
-        if (!fake.privileged.result) return false;
+        if (!AdminResult{fake.privileged.outcome, false, 0, {}}.ran()) return false;
         for (const QString& line : fake.privileged.lines)
             for (const QString& command : line.split(QStringLiteral(" ; ")))
                 if (command == "term " + QString::number(p.pid) ||

@@ -155,6 +155,29 @@ TEST_F(Helper, StopsAProcessOnlyWhileItsRecordedIdentityHolds) {
     }
 }
 
+TEST_F(Helper, AGrantForTheCacheAloneStopsNothing) {
+    // pkexec picks the polkit action by the first argument: "Normal" asked for the cache only.
+    struct Case {
+        const char* mode;
+        bool stopped;
+    };
+    const Case cases[] = {{"mode=cache", false}, {"mode=services", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto service = startService();
+        const HelperRun run = runHelper({c.mode, stop(identityOf(*service))});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (c.stopped) {
+            EXPECT_TRUE(service->waitUntilZombie(5s));
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_TRUE(service->alive());
+            EXPECT_NE(run.errors.find("abgelehnt: Eintrag 2"), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find("nur für den Dateicache"), std::string::npos) << run.errors;
+        }
+    }
+}
+
 TEST_F(Helper, RefusesBadStepsOneByOneAndDoesTheRestInOrder) {
     auto first = startService();
     auto second = startService();

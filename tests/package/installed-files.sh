@@ -112,11 +112,17 @@ cat >"$catalog" <<CATALOG
 </catalog>
 CATALOG
 XML_CATALOG_FILES=$catalog xmllint --noout --nonet --valid "$policy"
-# Every default asks for an administrator, every time; the prompt is bound to the helper.
-defaults=$(xmllint --nonet --xpath 'string(//action[@id="org.brisolo.Brisolo.clean"]/defaults)' "$policy" | tr -s ' \n' ' ')
-[ "$defaults" = " auth_admin auth_admin auth_admin " ] || fail "defaults:$defaults"
-bound=$(xmllint --nonet --xpath 'string(//annotate[@key="org.freedesktop.policykit.exec.path"])' "$policy")
-[ "$bound" = "$helper" ] || fail "exec.path is '$bound', helper is '$helper'"
+# Every default of both actions asks for an administrator, every time; each prompt is bound
+# to the helper and to its own first argument.
+for pair in org.brisolo.Brisolo.cache:mode=cache org.brisolo.Brisolo.clean:mode=services; do
+  id=${pair%%:*} argv1=${pair#*:}
+  defaults=$(xmllint --nonet --xpath "string(//action[@id=\"$id\"]/defaults)" "$policy" | tr -s ' \n' ' ')
+  [ "$defaults" = " auth_admin auth_admin auth_admin " ] || fail "$id defaults:$defaults"
+  bound=$(xmllint --nonet --xpath "string(//action[@id=\"$id\"]/annotate[@key=\"org.freedesktop.policykit.exec.path\"])" "$policy")
+  [ "$bound" = "$helper" ] || fail "$id exec.path is '$bound', helper is '$helper'"
+  first=$(xmllint --nonet --xpath "string(//action[@id=\"$id\"]/annotate[@key=\"org.freedesktop.policykit.exec.argv1\"])" "$policy")
+  [ "$first" = "$argv1" ] || fail "$id exec.argv1 is '$first'"
+done
 
 # The manual page renders without a warning.
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$tree/share/man/man1/brisolo.1" 2>&1 >/dev/null)

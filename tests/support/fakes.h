@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/platform.h"
@@ -85,12 +86,23 @@ class FakeServiceManager : public ServiceManager {
 public:
     QHash<int32_t, QString> jobMap;
     QHash<QString, QString> programMap;
+    QList<UnitFacts> units;
+    QHash<QString, UnitState> userStates, systemStates;  // what unitStates answers
 
     mutable QStringList stopped;                       // "uid/label" of every stop request
     std::function<void(const QString& label)> onStop;  // what stopping does to the job
 
     QHash<int32_t, QString> jobs() const override { return jobMap; }
     QHash<QString, QString> programs() const override { return programMap; }
+    QList<UnitFacts> runningUnits() const override { return units; }
+    QHash<QString, UnitState> unitStates(const QStringList& labels, bool user) const override {
+        QHash<QString, UnitState> asked;
+        for (const QString& label : labels)
+            if (const auto it = (user ? userStates : systemStates).constFind(label);
+                it != (user ? userStates : systemStates).cend())
+                asked.insert(label, *it);
+        return asked;
+    }
     void stopUserJob(uint32_t uid, const QString& label) const override {
         stopped << QString::number(uid) + QLatin1Char('/') + label;
         if (onStop) onStop(label);
@@ -188,22 +200,36 @@ private:
     }
 };
 
-// Answers every script with `result`; records the lines it was given.
-// Runs on a pool thread: read `lines` only after the run has resumed.
+// Answers every script with `outcome`; records the lines it was given.
+// Runs on pool threads, two at once when a test drops a run and starts the next: read
+// `lines` only after the run has resumed.
 class FakePrivilegedRunner : public PrivilegedRunner {
 public:
-    bool result = true;
+    AdminOutcome outcome = AdminOutcome::done;
+    bool stepsRefused = false;
     mutable QStringList lines;
     mutable QList<QList<AdminStop>> batches;
 
-    bool run(const QString& scriptLine) const override {
+    AdminResult run(const QString& scriptLine) const override {
+        const std::lock_guard lock(m_mutex);
         lines << scriptLine;
+        AdminResult result;
+        result.outcome = outcome;
+        result.stepsRefused = stepsRefused;
+        result.status = outcome == AdminOutcome::done ? 0 : 1;
         return result;
     }
-    bool runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
-        batches << stops;
+    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
+        {
+            const std::lock_guard lock(m_mutex);
+            batches << stops;
+        }
         return run(scriptLine);
     }
+
+private:
+    // One for all runners: a FakePlatform stays movable.
+    inline static std::mutex m_mutex;
 };
 
 // Readable stand-ins for the platform's command texts.

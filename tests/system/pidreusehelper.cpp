@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThreadPool>
 #include <cstdio>
 #include <string>
 
@@ -35,11 +36,11 @@ bool setLastPid(int32_t pid) {
 
 std::string self;
 
-// A sleeping copy of this program (not a packaged file, so discovery offers it), at `pid`,
-// as nobody when `asNobody`.
+// A sleeping service helper (not a packaged file, so discovery offers it; not this program,
+// which discovery takes for Brisolo itself), at `pid`, as nobody when `asNobody`.
 std::unique_ptr<ChildProcess> sleeperAt(int32_t pid, bool asNobody) {
     if (!setLastPid(pid - 1)) return nullptr;
-    std::vector<std::string> argv{self, "sleep"};
+    std::vector<std::string> argv{SERVICE_HELPER, "sleep"};
     if (asNobody)
         argv.insert(argv.begin(),
                     {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
@@ -100,6 +101,11 @@ int main(int argc, char** argv) {
         const brisolo::Platform platform = real.platform();
         brisolo::Cleaner cleaner(platform);
         cleaner.prepareExtreme();
+        // The scan's tools run on a pool thread; the sheet opens once they are in.
+        for (int i = 0; i < 3 && cleaner.stage() != brisolo::Cleaner::Stage::Confirming; ++i) {
+            QThreadPool::globalInstance()->waitForDone(10000);
+            QCoreApplication::processEvents();
+        }
         bool listed = cleaner.services().size() == 2;
         for (const auto& service : cleaner.services())
             listed = listed && service.isRoot == (service.id == 3000) &&

@@ -11,11 +11,15 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <optional>
 #include <vector>
 
 #include "engine/cleaner.h"
+#include "engine/executors.h"
 #include "memory/memory.h"
+#include "platform/linux/posixtoolrunner.h"
+#include "platform/linux/systemdservices.h"
 #include "realplatform.h"
 #include "support/childprocess.h"
 #include "support/privatexserver.h"
@@ -33,6 +37,18 @@ bool runUntilDone(const Cleaner& cleaner, std::chrono::milliseconds timeout = 30
     QElapsedTimer timer;
     timer.start();
     while (cleaner.stage() != Cleaner::Stage::Done) {
+        if (timer.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Asks for the sheet and runs the event loop until its scan is in.
+bool openSheet(Cleaner& cleaner, std::chrono::milliseconds timeout = 30s) {
+    cleaner.prepareExtreme();
+    QElapsedTimer timer;
+    timer.start();
+    while (cleaner.stage() != Cleaner::Stage::Confirming) {
         if (timer.elapsed() > timeout.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -101,7 +117,7 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
                          platform.services,   platform.origin, platform.control,   appControl,
                          platform.privileged, platform.admin,  platform.clock};
     Cleaner cleaner(withX);
-    cleaner.prepareExtreme();
+    ASSERT_TRUE(openSheet(cleaner));
     ASSERT_TRUE(selectOnly(cleaner, {polite.pid(), stubborn.pid()}));
 
     QElapsedTimer timer;
@@ -144,7 +160,7 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     real.useStagedApps = true;
     const Platform platform = real.platform();
     Cleaner cleaner(platform);
-    cleaner.prepareExtreme();
+    ASSERT_TRUE(openSheet(cleaner));
     ASSERT_TRUE(selectOnly(cleaner, {stubborn.pid(), watched}));
 
     cleaner.start(true);
@@ -155,6 +171,62 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
         QStringLiteral("Sofort neu gestartet (hat einen Watchdog): wachhund")))
         << cleaner.note()->toStdString();
     EXPECT_FALSE(cleaner.note()->contains(QStringLiteral("servicehelper")));
+}
+
+// A service manager that takes its time over a stop, as systemctl does without --no-block
+// while a unit ignores SIGTERM: the window's thread must go on all the same.
+TEST_F(RealTime, ASlowStopRequestLeavesTheWindowsThreadFree) {
+    QTemporaryDir dir;
+    const QString asked = dir.filePath("asked");
+    const QString systemctl = dir.filePath("systemctl");
+    {
+        QFile script(systemctl);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\necho \"$*\" >> '" + asked.toUtf8() +
+                      "'\ncase \"$*\" in *stop*) sleep 1.5 ;; esac\n"));
+    }
+    ASSERT_TRUE(QFile::setPermissions(systemctl, QFile::ReadOwner | QFile::ExeOwner));
+    const linux_backend::SystemdServiceManager manager(linux_backend::PosixToolRunner::shared(),
+                                                       systemctl);
+
+    ChildProcess stubborn({SERVICE_HELPER, "ignore-term"}, true);
+    ASSERT_EQ(stubborn.readLine(10s), "ready");
+    const auto identity = real.platform().control.identify(stubborn.pid());
+    ASSERT_TRUE(identity);
+    real.useVirtualClock = true;
+    const Platform p = real.platform();
+    const Platform platform{p.kernel,  p.tools,      p.processes,  p.apps,  manager, p.origin,
+                            p.control, p.appControl, p.privileged, p.admin, p.clock};
+    ServiceTarget service;
+    service.id = stubborn.pid();
+    service.kind = ServiceKind::userAgent(QStringLiteral("stand.service"));
+    QObject owner;
+    const ExecutorContext context{platform, {{service.id, *identity}}, &owner};
+
+    // The main thread's loop: a 20 ms timer whose longest gap is what a user would feel.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start(20);
+    sinceTick.start();
+    QElapsedTimer total;
+    total.start();
+    QCoro::Task<> stopping = stopServices(context, {service});
+    while (!stopping.isReady() && total.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The grace runs in virtual time once the request is out.
+        if (real.virtualClock.sleepers() > 0) real.virtualClock.advance(2s);
+    }
+    ticker.stop();
+    ASSERT_TRUE(stopping.isReady());
+    EXPECT_GE(total.elapsed(), 1400);  // the request really took its time
+    EXPECT_LT(longestGap, 500) << "the window's thread waited " << longestGap << " ms";
+    EXPECT_TRUE(killedBy(stubborn.waitExit(5s), SIGKILL));
+    QFile log(asked);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "--user stop --no-block -- stand.service\n");
 }
 
 // How much of the file at `path` the page cache holds, in bytes, as mincore sees it. Only
@@ -212,14 +284,15 @@ TEST_F(RealTime, GentleRunAsRootFlushesTheCacheWithoutARemark) {
     EXPECT_FALSE(cleaner.note().has_value()) << cleaner.note().value_or(QString()).toStdString();
 }
 
-TEST_F(RealTime, GentleRunWithoutRootOrAgentEndsWithTheCancelRemark) {
+TEST_F(RealTime, GentleRunWithoutRootOrAgentSaysNobodyCouldBeAsked) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                         "--", GENTLE_PROBE},
                        true);
     EXPECT_EQ(probe.readLine(40s),
               "stage=" + std::to_string(static_cast<int>(Cleaner::Stage::Done)));
-    EXPECT_EQ(probe.readLine(1s), "note=Dateicache nicht geleert – Passwortabfrage abgebrochen.");
+    EXPECT_EQ(probe.readLine(1s),
+              "note=Dateicache nicht geleert – niemand konnte nach dem Passwort gefragt werden.");
     EXPECT_TRUE(exitedWith(probe.waitExit(5s), 0));
 }
 

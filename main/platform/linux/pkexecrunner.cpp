@@ -13,11 +13,13 @@ namespace brisolo::linux_backend {
 
 namespace {
 
-// Starts `argv` through pkexec unless already root, with standard error discarded, and
-// answers whether it exited with status 0.
-bool runAsAdministrator(std::vector<const char*> argv) {
-    if (::geteuid() != 0) argv.insert(argv.begin(), "/usr/bin/pkexec");
-    return runForStatus(argv, true) == 0;
+// Starts `argv` through pkexec unless already root and tells how it ended. pkexec is told
+// never to start its text agent: a prompt on a terminal would stop the window by SIGTTOU.
+AdminResult runAsAdministrator(std::vector<const char*> argv, bool helper) {
+    const bool throughPkexec = ::geteuid() != 0;
+    if (throughPkexec) argv.insert(argv.begin(), {"/usr/bin/pkexec", "--disable-internal-agent"});
+    const CaughtRun caught = runCatchingErrors(argv);
+    return adminResultOf(caught.status, caught.errors, throughPkexec, helper);
 }
 
 std::string realPath(const std::string& path) {
@@ -39,18 +41,47 @@ PkexecRunner::PkexecRunner() : m_helper(installedHelperFor("/proc/self/exe")) {}
 
 PkexecRunner::PkexecRunner(std::string helper) : m_helper(std::move(helper)) {}
 
-bool PkexecRunner::run(const QString& scriptLine) const {
+AdminResult PkexecRunner::run(const QString& scriptLine) const {
     const QByteArray line = scriptLine.toUtf8();
-    if (line.contains('\0')) return false;  // sh would see a shorter line than we built
-    return runAsAdministrator({"/bin/sh", "-c", line.constData()});
+    if (line.contains('\0')) return {};  // sh would see a shorter line than we built
+    return runAsAdministrator({"/bin/sh", "-c", line.constData()}, false);
 }
 
-bool PkexecRunner::runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
+AdminResult PkexecRunner::runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
     if (m_helper.empty()) return run(scriptLine);
     const std::vector<std::string> arguments = helperArguments(stops);
-    std::vector<const char*> argv{m_helper.c_str()};
+    // The first argument picks the polkit action, and with it the prompt's words.
+    std::vector<const char*> argv{m_helper.c_str(), stops.isEmpty() ? kCacheMode : kServicesMode};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
-    return runAsAdministrator(std::move(argv));
+    return runAsAdministrator(std::move(argv), true);
+}
+
+AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper) {
+    AdminResult result;
+    result.status = status;
+    result.errors = QString::fromUtf8(errors).trimmed();
+    if (status < 0) {
+        result.outcome = AdminOutcome::failed;
+    } else if (throughPkexec && status == kPkexecDismissed) {
+        result.outcome = AdminOutcome::cancelled;
+    } else if (throughPkexec && status == kPkexecRefused) {
+        // pkexec's own messages are not translated. Without an agent, or without the
+        // authority itself, nobody was asked.
+        result.outcome =
+            errors.contains("Not authorized") ? AdminOutcome::notAuthorized : AdminOutcome::noAgent;
+    } else if (status == 0) {
+        result.outcome = AdminOutcome::done;
+    } else if (helper && status == kHelperBatchRefused) {
+        result.outcome = AdminOutcome::batchRefused;
+    } else if (!helper || status == kHelperFlushFailed) {
+        // The shell line's status is its last command's: the flush.
+        result.outcome = AdminOutcome::flushFailed;
+    } else {
+        result.outcome = AdminOutcome::failed;
+    }
+    // The helper names each step it would not take on a line of its own.
+    result.stepsRefused = helper && result.ran() && errors.contains("abgelehnt");
+    return result;
 }
 
 std::string installedHelperFor(const std::string& executable) {

@@ -21,4 +21,15 @@ public:
 // device when `quiet`.
 int runForStatus(const std::vector<const char*>& argv, bool quiet);
 
+// How a program run by runCatchingErrors ended.
+struct CaughtRun {
+    int status = -1;    // as runForStatus answers
+    QByteArray errors;  // the first bytes of its standard error
+};
+
+// Runs `argv` like runForStatus, with standard input from the null device (nothing it
+// starts may wait for a keyboard) and its standard error caught, up to `limit` bytes; the
+// rest is read and dropped so the program never blocks on a full pipe.
+CaughtRun runCatchingErrors(const std::vector<const char*>& argv, qsizetype limit = 8192);
+
 }  // namespace brisolo::linux_backend

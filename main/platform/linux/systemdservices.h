@@ -28,6 +28,24 @@ QHash<int32_t, QString> parseUserJobs(QStringView output);
 // unless it names an absolute path.
 std::optional<QString> execStartPath(QStringView value);
 
+// The command of an ExecStart value: its path and its argv[] split into words the way
+// systemd quotes them ("a b" and \" inside); absent unless the path is absolute.
+struct ExecCommand {
+    QString path;
+    QStringList arguments;
+};
+std::optional<ExecCommand> execStartCommand(QStringView value);
+
+// The properties `systemctl show` is asked for to describe running services.
+QString unitFactsProperties();
+
+// The running services of `systemctl show` output with a main process; the desktop's
+// application units of the user's manager ("app-…") are left out, they are applications.
+QList<UnitFacts> parseUnitFacts(QStringView output, bool user);
+
+// Id → state of the blocks of `systemctl show -p Id,ActiveState,Result` output.
+QHash<QString, UnitState> parseUnitStates(QStringView output);
+
 // Id → program of the units that have a unit file and an ExecStart.
 QHash<QString, QString> parseUnitPrograms(QStringView output);
 
@@ -54,9 +72,15 @@ public:
     QHash<int32_t, QString> jobs() const override;
     QHash<QString, QString> programs() const override;
 
-    // `systemctl --user stop -- UNIT`; only our own user's manager can be addressed, so a
-    // request for another uid is ignored.
+    // `systemctl show` of the system's running services, then the user's.
+    QList<UnitFacts> runningUnits() const override;
+
+    // `systemctl --user stop --no-block -- UNIT`; only our own user's manager can be
+    // addressed, so a request for another uid is ignored.
     void stopUserJob(uint32_t uid, const QString& label) const override;
+
+    // `systemctl [--user] show -p Id,ActiveState,Result -- UNIT…`.
+    QHash<QString, UnitState> unitStates(const QStringList& labels, bool user) const override;
 
 private:
     bool managerMayRun() const;

@@ -2,11 +2,14 @@
 
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/linux/x11properties.h"
@@ -143,19 +146,49 @@ public:
         return mapped;
     }
 
-    // Windows of `pid` on this machine: a client elsewhere may carry the same number.
+    // Windows of `pid` on this machine: a client elsewhere may carry the same number. A
+    // window without _NET_WM_PID (Tk sets none) is matched by the X server's own word on the
+    // local client that made it (X-Resource's client ids), where the server has that.
     std::vector<uint32_t> windowsOf(int32_t pid, bool managed) const {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
         std::vector<uint32_t> found;
+        std::vector<uint32_t> unnamed;
         for (const uint32_t window : topLevels(managed)) {
-            if (isWindowOf(fetch(window, netWmPid, XCB_ATOM_CARDINAL, 2).property,
-                           XCB_ATOM_CARDINAL,
+            const Property wmPid = fetch(window, netWmPid, XCB_ATOM_CARDINAL, 2);
+            if (wmPid.property.type == XCB_ATOM_NONE) {
+                unnamed.push_back(window);
+                continue;
+            }
+            if (isWindowOf(wmPid.property, XCB_ATOM_CARDINAL,
                            fetch(window, wmClientMachine, XCB_ATOM_STRING, 1024).property,
                            XCB_ATOM_STRING, pid, QByteArrayView(host)))
                 found.push_back(window);
         }
+        for (const uint32_t window : unnamed)
+            if (clientPid(window) == pid) found.push_back(window);
         return found;
+    }
+
+    // The pid of the local client that created `window`, as the X server knows it from its
+    // socket; absent for remote clients and without the X-Resource extension (1.2).
+    std::optional<int32_t> clientPid(xcb_window_t window) const {
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(m_connection, &xcb_res_id);
+        if (!extension || !extension->present) return std::nullopt;
+        xcb_res_client_id_spec_t wanted{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        const auto reply = take(xcb_res_query_client_ids_reply(
+            m_connection, xcb_res_query_client_ids(m_connection, 1, &wanted), nullptr));
+        if (!reply) return std::nullopt;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)) continue;
+            if (xcb_res_client_id_value_value_length(it.data) != 1) continue;
+            const uint32_t value = *xcb_res_client_id_value_value(it.data);
+            if (value == 0 || value > uint32_t(INT32_MAX)) continue;
+            return static_cast<int32_t>(value);
+        }
+        return std::nullopt;
     }
 
     void sendClientMessage(xcb_window_t destination, uint32_t eventMask, xcb_window_t window,

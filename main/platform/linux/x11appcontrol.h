@@ -22,7 +22,8 @@ public:
     // The same process still runs and is no zombie.
     bool isRunning(const ProcessIdentity& app) const override;
 
-    // A close request to each top-level window whose _NET_WM_PID is the app's pid, through
+    // A close request to each top-level window of the app's pid (by _NET_WM_PID, or where
+    // that is missing by the X server's record of the client that made it), through
     // the window manager when an EWMH one runs; SIGTERM when there is no display or no such
     // window. Nothing when the pid now belongs to another process.
     void terminate(const ProcessIdentity& app) const override;
@@ -37,9 +38,10 @@ public:
     // Linux desktops do not restart their shell by themselves: none.
     QStringList shellApps() const override;
 
-    // The top-level windows that name `pid` in _NET_WM_PID: the window manager's client
-    // list when an EWMH manager runs, else the mapped children of the root; empty without
-    // a display.
+    // The top-level windows of `pid`: those that name it in _NET_WM_PID, and those without
+    // one that the X-Resource extension gives to a local client of that pid; from the
+    // window manager's client list when an EWMH manager runs, else the mapped children of
+    // the root; empty without a display.
     QList<uint32_t> windowsOf(int32_t pid) const;
 
 private:

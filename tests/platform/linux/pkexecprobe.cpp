@@ -6,7 +6,11 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    const bool ok = brisolo::linux_backend::PkexecRunner().run(QString::fromLocal8Bit(argv[1]));
-    std::puts(ok ? "true" : "false");
+    using brisolo::AdminOutcome;
+    const AdminOutcome outcome =
+        brisolo::linux_backend::PkexecRunner().run(QString::fromLocal8Bit(argv[1])).outcome;
+    const char* names[] = {"done",         "cancelled",   "noAgent", "notAuthorized",
+                           "batchRefused", "flushFailed", "failed"};
+    std::puts(names[static_cast<int>(outcome)]);
     return 0;
 }

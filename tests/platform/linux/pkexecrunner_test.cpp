@@ -45,28 +45,73 @@ TEST_F(AsRoot, TrueExactlyWhenTheLineExitsWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(runner.run(c.line), c.ok);
+        EXPECT_EQ(runner.run(c.line).ok(), c.ok);
     }
 }
 
 TEST_F(AsRoot, RunsTheLineWithRootRights) {
     brisolo::testing::TempDir dir;
     const QString file = dir.filePath("out");
-    ASSERT_TRUE(runner.run("id -u > '" + file + "'"));
+    ASSERT_TRUE(runner.run("id -u > '" + file + "'").ok());
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll().trimmed(), "0");
 }
 
-TEST(PkexecRunner, WithoutRootAndWithoutAgentTheAnswerIsFalse) {
-    // As nobody the runner goes through pkexec, which finds no polkit agent here (127).
+TEST(PkexecRunner, WithoutRootAndWithoutAgentNobodyCouldBeAsked) {
+    // As nobody the runner goes through pkexec, which finds no authority or agent here (127).
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                         "--", PKEXEC_PROBE, "true"},
                        true);
     ASSERT_TRUE(probe.started());
-    EXPECT_EQ(probe.readLine(60s), "false");
+    EXPECT_EQ(probe.readLine(60s), "noAgent");
     EXPECT_TRUE(brisolo::testing::exitedWith(probe.waitExit(10s), 0));
+}
+
+TEST(AdminResultOf, KeepsTheReasonOfEachEnd) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* errors;
+        bool throughPkexec;
+        bool helper;
+        AdminOutcome outcome;
+        bool stepsRefused;
+    };
+    const Case cases[] = {
+        {"done", 0, "", true, true, AdminOutcome::done, false},
+        {"prompt dismissed", 126, "", true, true, AdminOutcome::cancelled, false},
+        {"no agent", 127,
+         "Error executing command as another user: No authentication agent found.\n", true, true,
+         AdminOutcome::noAgent, false},
+        {"no authority", 127, "Error getting authority: Could not connect\n", true, false,
+         AdminOutcome::noAgent, false},
+        {"not authorised", 127,
+         "Error executing command as another user: Not authorized\n\nThis incident has been "
+         "reported.\n",
+         true, true, AdminOutcome::notAuthorized, false},
+        {"root runs the line: 126 is the line's own", 126, "", false, false,
+         AdminOutcome::flushFailed, false},
+        {"helper flush failed", 1, "brisolo-helper: Dateicache nicht geleert\n", true, true,
+         AdminOutcome::flushFailed, false},
+        {"helper refused the batch", 2, "brisolo-helper: abgelehnt: 300 Einträge\n", true, true,
+         AdminOutcome::batchRefused, false},
+        {"helper refused a step", 0, "brisolo-helper: abgelehnt: Eintrag 2 \"unit=x\"\n", true,
+         true, AdminOutcome::done, true},
+        {"refusal words from the shell line are no helper's", 0, "abgelehnt", true, false,
+         AdminOutcome::done, false},
+        {"helper ended otherwise", 9, "", true, true, AdminOutcome::failed, false},
+        {"nothing started", -1, "", true, true, AdminOutcome::failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdminResult result = adminResultOf(c.status, c.errors, c.throughPkexec, c.helper);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.stepsRefused, c.stepsRefused);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.errors, QString::fromUtf8(c.errors).trimmed());
+    }
 }
 
 // An install tree in a temp folder: PREFIX/bin/brisolo and PREFIX/libexec/brisolo/brisolo-helper.
@@ -142,8 +187,10 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
 TEST(PkexecRunner, RunFromTheBuildTreeItKeepsTheShellLine) {
     EXPECT_EQ(PkexecRunner().helper(), "");
     if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
-    EXPECT_FALSE(PkexecRunner().runBatch("exit 3", {}));
-    EXPECT_TRUE(PkexecRunner().runBatch("true", {}));
+    const AdminResult failed = PkexecRunner().runBatch("exit 3", {});
+    EXPECT_EQ(failed.outcome, AdminOutcome::flushFailed);
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_TRUE(PkexecRunner().runBatch("true", {}).ok());
 }
 
 TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
@@ -156,8 +203,10 @@ TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
     const auto identity = LinuxProcessControl().identify(service.pid());
     ASSERT_TRUE(identity);
     // The line would fail; the helper's answer is its flush's status.
-    EXPECT_TRUE(runner.runBatch("exit 3", {AdminStop{{}, *identity}}));
+    EXPECT_TRUE(runner.runBatch("exit 3", {AdminStop{{}, *identity}}).ok());
     EXPECT_TRUE(service.waitUntilZombie(5s));
+    // Without stops the helper is started for the cache alone, and flushes it.
+    EXPECT_TRUE(runner.runBatch("exit 3", {}).ok());
     EXPECT_EQ(helperArguments({AdminStop{"vendor.service", {}}, AdminStop{{}, {812, 77, 0}}}),
               (std::vector<std::string>{"unit=vendor.service", "process=812:77:0", "flush"}));
 }

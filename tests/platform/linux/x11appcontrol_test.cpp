@@ -69,6 +69,8 @@ protected:
         return found.value_or(ProcessIdentity{});
     }
 
+    QByteArray display() const { return m_server.display(); }
+
     LinuxProcessControl control;
     std::unique_ptr<X11AppControl> apps;
 
@@ -123,6 +125,33 @@ TEST_P(X11App, AReplacedProcessIsNeitherAskedNorSignalled) {
     apps->forceTerminate(stale);
     EXPECT_FALSE(app->readLine(300ms).has_value());
     EXPECT_TRUE(app->alive());
+}
+
+// Tk sets no _NET_WM_PID: its window is found through the X server's record of the client,
+// and the close request arrives before any signal would.
+TEST_P(X11App, ATkApplicationGetsItsCloseRequest) {
+    if (::access("/usr/bin/wish", X_OK) != 0) GTEST_SKIP() << "no Tk (wish)";
+    QTemporaryDir dir;
+    const QString script = dir.filePath("app.tcl");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "wm title . Tk-Probe\n"
+            "wm protocol . WM_DELETE_WINDOW { puts closing; flush stdout; exit 0 }\n"
+            "pack [label .l -text Tk]\n"
+            "update\n"
+            "puts ready; flush stdout\n");
+    }
+    ChildProcess app({"/usr/bin/env", "DISPLAY=" + display().toStdString(), "/usr/bin/wish",
+                      script.toStdString()},
+                     true);
+    ASSERT_EQ(app.readLine(10s), "ready");
+    ASSERT_TRUE(waitFor([&] { return !apps->windowsOf(app.pid()).isEmpty(); }))
+        << "no window found for the Tk application";
+    apps->terminate(identity(app));
+    EXPECT_EQ(app.readLine(10s), "closing");
+    EXPECT_TRUE(exitedWith(app.waitExit(10s), 0)) << "ended by a signal, not the close request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, X11App, ::testing::Values(true, false), [](const auto& info) {

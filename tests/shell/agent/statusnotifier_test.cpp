@@ -260,9 +260,10 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         ++started;
         const pid_t child = m_launcher->child();
         const QStringList record = launches().value(child);
-        EXPECT_EQ(record, (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
-                                       QString::fromLatin1(c.argument),
-                                       QStringLiteral("stdout=/dev/null")}))
+        EXPECT_EQ(record,
+                  (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
+                               QString::fromLatin1(c.argument), QStringLiteral("stdout=/dev/null"),
+                               QStringLiteral("session=own")}))
             << c.name;
 
         // Hammered while the window process runs: it is raised, never started again.

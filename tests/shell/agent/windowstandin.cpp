@@ -1,6 +1,7 @@
 // Stands in for the window process: writes its arguments, one a line, to
 // $STANDIN_DIR/<pid>, then waits for a signal. With "exit" as the last argument it ends
 // at once instead.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
             char target[256] = {};
             const ssize_t n = ::readlink("/proc/self/fd/1", target, sizeof target - 1);
             std::fprintf(out, "stdout=%s\n", n > 0 ? target : "");
+            // A session of its own has no controlling terminal: pkexec cannot prompt there.
+            const bool leader = ::getsid(0) == ::getpid();
+            const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY);
+            std::fprintf(out, "session=%s\n", leader && tty < 0 ? "own" : "shared");
+            if (tty >= 0) ::close(tty);
             std::fclose(out);
             std::rename(temporary.c_str(), path.c_str());
         }
