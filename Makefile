@@ -41,9 +41,10 @@ fuzz: deps
 deb: deps
 	@JOBS=$(JOBS) bash scripts/build-deb.sh
 
-# make test on a fresh Debian root of RELEASE (bookworm, trixie), from a clone of HEAD.
+# make test on a fresh Debian root of RELEASE (bookworm, trixie), from a clone of HEAD; JOBS
+# as given, else 4 (not this machine's core count).
 test-in-root:
-	@JOBS=$(JOBS) bash scripts/test-in-root.sh $(RELEASE)
+	@JOBS=$(if $(filter file,$(origin JOBS)),4,$(JOBS)) bash scripts/test-in-root.sh $(RELEASE)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
