@@ -191,25 +191,28 @@ done
 [ ${#failed[@]} -eq 0 ] || fail "$(IFS=';'; echo "${failed[*]}")"
 
 step "pkexec runs the helper as root under the action"
-# A rule that grants this one action without a password stands in for the polkit agent a
-# desktop has: it proves that pkexec maps the helper to the action and runs it as root.
+# A rule that grants Brisolo's two actions without a password stands in for the polkit agent
+# a desktop has: it proves that pkexec maps the helper and its first argument to an action
+# and runs it as root.
 rule=$root/etc/polkit-1/rules.d/49-package-check.rules
 cat >"$rule" <<RULE
 polkit.addRule(function (action, subject) {
-  if (action.id == "org.brisolo.Brisolo.clean" && subject.user == "$user") return polkit.Result.YES;
+  if ((action.id == "org.brisolo.Brisolo.cache" || action.id == "org.brisolo.Brisolo.clean") &&
+      subject.user == "$user") return polkit.Result.YES;
 });
 RULE
 sleep 1  # polkitd rereads its rules when the folder changes
 as_user_status() {
-  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@" >>"$work/pkexec.log" 2>&1 && echo 0 || echo $?
+  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+    pkexec --disable-internal-agent "$@" >>"$work/pkexec.log" 2>&1 && echo 0 || echo $?
 }
-status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper flush)
-[ "$status" = 0 ] || { cat "$work/pkexec.log"; fail "pkexec of the helper answered $status"; }
-status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper 'unit=a"b' flush)
-grep -q 'abgelehnt: Eintrag 1' "$work/pkexec.log" || fail "the helper under pkexec did not refuse a hostile label"
+status=$(as_user_status /usr/libexec/brisolo/brisolo-helper mode=cache flush)
+[ "$status" = 0 ] || { cat "$work/pkexec.log"; fail "pkexec of the helper for the cache answered $status"; }
+status=$(as_user_status /usr/libexec/brisolo/brisolo-helper mode=services 'unit=a"b' flush)
+grep -q 'abgelehnt: Eintrag 2' "$work/pkexec.log" || fail "the helper under pkexec did not refuse a hostile label"
 # Anything else through pkexec still needs an administrator's password, which nobody gives.
-status=$(as_user_status pkexec /bin/true)
-[ "$status" != 0 ] || fail "the rule reached beyond the action"
+status=$(as_user_status /bin/true)
+[ "$status" != 0 ] || fail "the rule reached beyond the actions"
 echo "   helper through pkexec: flush done, hostile label refused; other programs still refused ($status)"
 rm -f "$rule"
 
