@@ -16,6 +16,7 @@
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/linuxwindowlauncher.h"
+#include "platform/linux/sessioncopies.h"
 #include "platform/linux/tray/panelstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
@@ -73,8 +74,9 @@ struct Agent {
             home.filePath(QStringLiteral("config")), QStringList{});
         settings = std::make_unique<QSettings>(home.filePath(QStringLiteral("s.ini")),
                                                QSettings::IniFormat);
-        launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(QByteArray("/bin/true"),
-                                                                        processes, control, apps);
+        launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
+            QByteArray("/bin/true"), *connection, linux_backend::SessionMark{}, processes, control,
+            nullptr);
         item = std::make_unique<linux_backend::PanelStatusItem>(
             *connection, QStringLiteral("org.brisolo.Brisolo"));
         fakeKernel.physical = uint64_t{16} << 30;
@@ -159,6 +161,37 @@ void BM_HostReadsAllProperties(benchmark::State& state) {
     QDBusConnection::disconnectFromBus(QStringLiteral("host"));
 }
 BENCHMARK(BM_HostReadsAllProperties)->Unit(benchmark::kMicrosecond);
+
+// A click while no window runs: the look for the session's window on the bus, which the
+// agent makes on every click instead of reading every process's executable.
+void BM_ClickLooksForTheSessionWindow(benchmark::State& state) {
+    Agent agent;
+    if (!agent.start(true)) {
+        state.SkipWithError("no private session bus");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(agent.launcher->running());
+}
+BENCHMARK(BM_ClickLooksForTheSessionWindow)->Unit(benchmark::kMicrosecond);
+
+// The one look through this machine's processes, at the first launch, for windows of an
+// older agent in this session: the user's processes, checked in full only where the
+// executable is ours.
+void BM_FirstLaunchLooksForLeftWindows(benchmark::State& state) {
+    const linux_backend::LinuxProcessInfo processes;
+    const linux_backend::LinuxProcessControl control;
+    const QByteArray own = processes.executablePath(processes.ownPid()).value_or(QByteArray());
+    const linux_backend::SessionMark session = linux_backend::ownSessionMark();
+    const linux_backend::CopyProbes probes{processes, control};
+    size_t pids = 0;
+    for (auto _ : state) {
+        const std::vector<int32_t> all = linux_backend::runningPids(processes.ownUid());
+        pids = all.size();
+        benchmark::DoNotOptimize(linux_backend::sessionCopies(all, own, session, probes));
+    }
+    state.counters["processes"] = static_cast<double>(pids);
+}
+BENCHMARK(BM_FirstLaunchLooksForLeftWindows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,7 +13,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
-  libxcb1-dev libxcb-res0-dev
+  libxcb1-dev libxcb-res0-dev libxcb-xinput-dev
   # checks
   clang-format
   # tests and benchmarks

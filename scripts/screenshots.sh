@@ -26,7 +26,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -e "$tmp/wm" ] && break; sleep 0.05; done
 
 # The screen is 1280 wide: the window hangs at the top under x 640.
-"$program" --ui --x 640 >/dev/null 2>&1 &
+# On no session bus: one window per session, and the user's own would only be raised.
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program" --ui --x 640 >/dev/null 2>&1 &
 app=$!
 pids+=($app)
 window=

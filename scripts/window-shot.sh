@@ -8,7 +8,9 @@ out=${2:?usage: window-shot.sh PATH_TO_BRISOLO OUTPUT.png [ARGS...]}
 shift 2
 : "${DISPLAY:?window-shot.sh needs a display}"
 
-"$program" --ui "$@" >/dev/null 2>&1 &
+# On no session bus: there is one window per session, and one the user has open would only
+# be raised.
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$program" --ui "$@" >/dev/null 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 

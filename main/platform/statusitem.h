@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace brisolo {
 
@@ -15,10 +16,17 @@ struct StatusMenuEntry {
     QString shortcut;  // one key, or empty
 };
 
+// Where on the screen a window belongs to the item: the click, the item or the pointer. The
+// vertical position is absent where a host gives none.
+struct ScreenAnchor {
+    int x = 0;
+    std::optional<int> y;
+};
+
 // What the status item reports back to its owner.
 struct StatusItemHandlers {
-    // A left click; `x` is the horizontal screen position of the click or of the item.
-    std::function<void(int x)> activated;
+    // A left click, at the click's or the item's screen position.
+    std::function<void(ScreenAnchor at)> activated;
     // The menu is about to be shown: the place to bring check marks up to date.
     std::function<void()> menuAboutToShow;
     // A menu entry was chosen.
@@ -40,9 +48,8 @@ public:
     // Changes the check mark of one entry; unknown ids are ignored.
     virtual void setChecked(int id, bool checked) = 0;
 
-    // The horizontal screen position under which a window belongs to the item, for actions
-    // that come without a click position.
-    virtual int anchorX() const = 0;
+    // Where a window belongs to the item, for actions that come without a click position.
+    virtual ScreenAnchor anchor() const = 0;
 
     // The text beside the symbol, the widest text it can take (so that the panel keeps room
     // for it) and the longer text shown on hovering; the first call shows the item.

@@ -10,14 +10,15 @@ class WindowLauncher {
 public:
     virtual ~WindowLauncher() = default;
 
-    // True while the child launched last still runs.
+    // True while the child launched last still runs, or another window process of this
+    // session does.
     virtual bool running() = 0;
 
-    // Brings the running child's window to the front; nothing when it has none yet.
+    // Brings the running window to the front; nothing when it has none yet.
     virtual void raise() = 0;
 
-    // Politely asks every other running copy of this program of the same user to quit
-    // (the calling process never); does not wait for them.
+    // Politely asks the other window processes of this program in this session to quit
+    // (agents and other sessions' processes never); does not wait for them.
     virtual void endOtherCopies() = 0;
 
     // Starts this executable with `arguments`, output to the null device; a failure is

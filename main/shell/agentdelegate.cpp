@@ -38,7 +38,7 @@ QString AgentDelegate::widestTitle(uint64_t total) {
 void AgentDelegate::applicationDidFinishLaunching() {
     StatusItem& item = m_services.statusItem;
     item.setHandlers({
-        .activated = [this](int x) { openUI(x); },
+        .activated = [this](ScreenAnchor at) { openUI(at); },
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
@@ -59,7 +59,7 @@ void AgentDelegate::applicationDidFinishLaunching() {
 void AgentDelegate::triggered(int entry) {
     switch (entry) {
         case openWindowEntry:
-            openUI(m_services.statusItem.anchorX());
+            openUIAtItem();
             break;
         case loginEntry:
             toggleLogin();
@@ -72,14 +72,20 @@ void AgentDelegate::triggered(int entry) {
     }
 }
 
-void AgentDelegate::openUI(int x) {
+void AgentDelegate::openUI(ScreenAnchor at) {
     WindowLauncher& launcher = m_services.launcher;
     if (launcher.running()) {
         launcher.raise();
         return;
     }
     launcher.endOtherCopies();
-    launcher.launch({QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(x)});
+    QStringList arguments{QStringLiteral("--ui"), QStringLiteral("--x"), QString::number(at.x)};
+    if (at.y) arguments << QStringLiteral("--y") << QString::number(*at.y);
+    launcher.launch(arguments);
+}
+
+void AgentDelegate::openUIAtItem() {
+    openUI(m_services.statusItem.anchor());
 }
 
 void AgentDelegate::toggleLogin() {
@@ -88,9 +94,9 @@ void AgentDelegate::toggleLogin() {
 
 void AgentDelegate::refreshTitle() {
     const MemSnapshot now = Memory::snapshot(m_services.kernel);
-    m_services.statusItem.setTitle(title(now.free()), widestTitle(now.total),
-                                   QStringLiteral("%1 frei von %2")
-                                       .arg(formatBytes(now.free(), 1), formatBytes(now.total, 1)));
+    m_services.statusItem.setTitle(
+        title(now.free()), widestTitle(now.total),
+        QStringLiteral("%1 frei von %2").arg(formatBytes(now.free(), 1), formatTotal(now.total)));
 }
 
 void AgentDelegate::setLoginItem(bool enabled) {

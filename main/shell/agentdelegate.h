@@ -42,8 +42,12 @@ public:
     void applicationDidFinishLaunching();
 
     // Raises the running window process, or ends the other copies of Brisolo and starts a
-    // fresh one placed under `x`.
-    void openUI(int x);
+    // fresh one placed at the panel's edge near `at`.
+    void openUI(ScreenAnchor at);
+
+    // openUI where the item says a window belongs: for the menu entry and for requests that
+    // come without a position (a second start of the program).
+    void openUIAtItem();
 
     void toggleLogin();
 

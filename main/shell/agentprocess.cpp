@@ -2,6 +2,7 @@
 #include <QDBusConnection>
 #include <QSettings>
 
+#include "platform/linux/agentname.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/linuxprocessinfo.h"
@@ -33,13 +34,23 @@ int runAgentProcess(int argc, char** argv) {
     // The menu closing is no reason to end.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One agent per session: a second start leaves the first alone and asks it for its
+    // window, as a click on its item would.
+    linux_backend::AgentName name(QDBusConnection::sessionBus());
+    if (!name.claim()) {
+        name.askOwnerToOpen(std::chrono::seconds(2));
+        return 0;
+    }
+
     linux_backend::LinuxKernelMemory kernel;
     linux_backend::LinuxProcessInfo processes;
     linux_backend::LinuxProcessControl control;
     linux_backend::X11AppControl apps(control, {});
     const QByteArray executable =
         processes.executablePath(processes.ownPid()).value_or(QByteArray());
-    linux_backend::LinuxWindowLauncher launcher(executable, processes, control, apps);
+    linux_backend::LinuxWindowLauncher launcher(
+        executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
+        control, [&apps](const ProcessIdentity& copy) { apps.terminate(copy); });
     linux_backend::XdgAutostart login =
         linux_backend::XdgAutostart::forEnvironment(kAppId, QString::fromLocal8Bit(executable));
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
@@ -56,6 +67,7 @@ int runAgentProcess(int argc, char** argv) {
         .ticker = ticker,
         .quit = [] { QCoreApplication::quit(); },
     });
+    name.onActivate([&agent] { agent.openUIAtItem(); });
     agent.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;

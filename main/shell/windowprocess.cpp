@@ -1,5 +1,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -8,13 +9,28 @@
 #include "platform/linux/systemplatform.h"
 #include "shell/processes.h"
 #include "shell/uidelegate.h"
+#include "shell/windowname.h"
 
 // The views' module is linked in, not looked for on disk.
 Q_IMPORT_QML_PLUGIN(BrisoloViewsPlugin)
 
 namespace brisolo {
 
+namespace {
+
+// On a Wayland desktop with XWayland the window goes through X11: only there can it place
+// itself at the panel, stay out of task bars and see another window become active.
+void preferXWayland() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (chosen.isEmpty() || chosen.startsWith("wayland")) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
+
 int runWindowProcess(int argc, char** argv) {
+    preferXWayland();
     // The software scene graph starts in a third of OpenGL's time and memory; a user who
     // wants another one says so with QT_QUICK_BACKEND.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
@@ -22,8 +38,18 @@ int runWindowProcess(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brisolo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brisolo.Brisolo"));
+    // One window per session: a second one brings the first to the front instead.
+    WindowName name(QDBusConnection::sessionBus());
+    if (!name.claim()) {
+        name.askOwnerToRaise(std::chrono::seconds(2));
+        return 0;
+    }
     const SystemPlatform system;
     UIDelegate delegate(system.platform(), QCoreApplication::arguments());
+    name.setHandlers({
+        .raise = [&delegate] { delegate.raiseWindow(); },
+        .quit = [&delegate] { delegate.requestClose(); },
+    });
     QTimer::singleShot(0, &delegate, &UIDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -78,6 +78,10 @@ uint64_t bytesFromDouble(double amount) {
     return static_cast<uint64_t>(amount);
 }
 
+QString ViewRules::formatTotal(double total) {
+    return brisolo::formatTotal(bytesFromDouble(total));
+}
+
 QString ViewRules::formatBytes(double amount, int decimals) {
     return brisolo::formatBytes(bytesFromDouble(amount), decimals);
 }

@@ -55,6 +55,8 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE static QString formatBytes(double amount, int decimals);
+    // The total as the panel's tooltip writes it too.
+    Q_INVOKABLE static QString formatTotal(double total);
     Q_INVOKABLE static QString pressureCaption(int pressure);
     Q_INVOKABLE static QColor pressureColor(const brisolo::MemReading& now);
     Q_INVOKABLE static QString remainingText(qint64 eta);

@@ -46,7 +46,10 @@ for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$root/display")"
 mkdir "$root/elsewhere"
 ln -s "$tree/bin/brisolo" "$root/elsewhere/brisolo"
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$root/elsewhere/brisolo" --ui >"$root/window.log" 2>&1 &
+# On no session bus: a session has one window, and other tests' windows share the bus.
+nobus=unix:path=/nonexistent
+DISPLAY=$display QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=$nobus "$root/elsewhere/brisolo" --ui \
+  >"$root/window.log" 2>&1 &
 window_pid=$!
 pids+=("$window_pid")
 shown=""
@@ -71,7 +74,8 @@ for case in missing "not a library" "no entry point"; do
     "no entry point") cp "$(dirname "$libc")/libdl.so.2" "$module" ;;
   esac
   status=0
-  DISPLAY=$display timeout 10 "$tree/bin/brisolo" --ui >/dev/null 2>"$root/errors" || status=$?
+  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$nobus timeout 10 "$tree/bin/brisolo" --ui \
+    >/dev/null 2>"$root/errors" || status=$?
   [ "$status" = 1 ] || fail "$case: brisolo --ui ended with $status"
   grep -q 'das Fenster kann nicht geladen werden' "$root/errors" || fail "$case: no message: $(cat "$root/errors")"
   grep -qF "$module" "$root/errors" || fail "$case: the message does not name $module"

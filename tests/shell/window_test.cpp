@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "support/childprocess.h"
+#include "support/privatebus.h"
 #include "support/privatexserver.h"
 
 namespace brisolo::testing {
@@ -43,6 +44,9 @@ protected:
     }
     void SetUp() override {
         if (!server || !panel) GTEST_SKIP() << "no Xvfb, openbox or panel";
+        // A session of its own: there is one window per session bus.
+        ASSERT_TRUE(bus.start());
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
     }
 
     // Starts the window process; returns its window once it is mapped and placed.
@@ -87,6 +91,16 @@ protected:
             10s);
     }
     void activateAnother() { xdotool({"windowactivate", otherWindow}); }
+    // Calls a method of the window's object on the session bus; gdbus's exit status.
+    int callWindow(const QString& method) {
+        QProcess gdbus;
+        gdbus.start(
+            QStringLiteral("/usr/bin/gdbus"),
+            {"call", "--session", "--dest", "org.brisolo.Brisolo.Window", "--object-path",
+             "/org/brisolo/Brisolo/Window", "--method", "org.brisolo.Brisolo.Window." + method});
+        gdbus.waitForFinished(10000);
+        return gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1;
+    }
     void clickAt(const QRect& window, int x, int y) {
         xdotool({"mousemove", QString::number(window.x() + x), QString::number(window.y() + y),
                  "click", "1"});
@@ -94,6 +108,7 @@ protected:
 
     static PrivateXServer* server;
     static ChildProcess* panel;
+    PrivateBus bus;
     std::unique_ptr<ChildProcess> app, other;
     QString otherWindow;
 };
@@ -108,6 +123,12 @@ TEST_F(WindowProcess, PlacedUnderTheAnchor) {
         QPoint topLeft;
     } rows[] = {
         {.name = "under 1200", .arguments = {"--ui", "--x", "1200"}, .topLeft = {1000, 36}},
+        {.name = "a click on the panel",
+         .arguments = {"--ui", "--x", "1200", "--y", "12"},
+         .topLeft = {1000, 36}},
+        {.name = "the pointer on a menu below the panel",
+         .arguments = {"--ui", "--x", "700", "--y", "400"},
+         .topLeft = {500, 36}},
         {.name = "near the left edge", .arguments = {"--x", "5", "--ui"}, .topLeft = {8, 36}},
         {.name = "beyond the screen", .arguments = {"--ui", "--x", "99999"}, .topLeft = {1032, 36}},
         // Centred in the area below the panel.
@@ -133,6 +154,83 @@ TEST_F(WindowProcess, EndsWhenAnotherApplicationBecomesActive) {
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
     EXPECT_TRUE(app->alive());
+    activateAnother();
+    EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
+}
+
+// A click on the empty desktop: on a desktop window (openbox focuses it); where the window
+// manager sets the active window to none; on the bare root, where focus and active window
+// stay ours (openbox, and GNOME's top level alike).
+TEST_F(WindowProcess, EndsWhenTheDesktopIsClicked) {
+    enum Desktop { desktopWindow, activeNone, bareRoot };
+    for (const Desktop desktop : {desktopWindow, activeNone, bareRoot}) {
+        const char* name[] = {"desktop window", "active none", "bare root"};
+        std::unique_ptr<ChildProcess> icons;
+        if (desktop == desktopWindow) {
+            icons = std::make_unique<ChildProcess>(
+                std::vector<std::string>{PANEL_HELPER, "0", "desktop"}, true);
+            ASSERT_TRUE(icons->readLine(10s));
+        }
+        const auto window = launch({"--ui", "--x", "1200"});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+        if (desktop == activeNone) {
+            ChildProcess none({PANEL_HELPER, "0", "noactive"});
+            ASSERT_TRUE(exitedWith(none.waitExit(10s), 0));
+        } else {
+            xdotool({"mousemove", "200", "600", "click", "1"});
+        }
+        EXPECT_TRUE(exitedWith(app->waitExit(10s), 0)) << name[desktop];
+        app.reset();
+    }
+}
+
+// Turning the wheel over another window, or pressing inside, is no click elsewhere.
+TEST_F(WindowProcess, AWheelElsewhereOrAPressInsideKeepsItOpen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    const QRect another = geometry(otherWindow);
+    xdotool({"mousemove", QString::number(another.center().x()),
+             QString::number(another.center().y()), "click", "4", "click", "5"});
+    clickAt(geometry(*window), 200, 480);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(app->alive());
+}
+
+// A press on the empty background moves the window with the pointer; it never ends it,
+// and the window stays inside the area below the panel.
+TEST_F(WindowProcess, DraggingMovesItAndKeepsItOpenAndOnScreen) {
+    ASSERT_TRUE(startAnother());
+    const auto window = launch({"--ui", "--x", "1200"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
+    const QRect start = geometry(*window);
+    ASSERT_EQ(start.topLeft(), QPoint(1000, 36));
+
+    // A press and release alone.
+    xdotool({"mousemove", "1060", "46", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(app->alive()) << "a press on the background ended the window";
+
+    xdotool({"mousemove", "1060", "46", "mousedown", "1"});
+    xdotool({"mousemove", "800", "300"});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor([&] { return geometry(*window).topLeft() == QPoint(740, 290); }, 5s))
+        << geometry(*window).x() << "," << geometry(*window).y();
+
+    // Dragged past the top left corner: held below the panel, on the screen.
+    xdotool({"mousemove", "760", "300", "mousedown", "1"});
+    xdotool({"mousemove", "5", "2"});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(waitFor([&] { return geometry(*window).topLeft() == QPoint(0, 30); }, 5s))
+        << geometry(*window).x() << "," << geometry(*window).y();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive());
+    EXPECT_TRUE(isActive(*window));
+
+    // Still the ordinary window: another application's activation ends it.
     activateAnother();
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }
@@ -165,6 +263,14 @@ TEST_F(WindowProcess, ARunKeepsItOpen) {
     activateAnother();
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(app->alive()) << "closed or deactivated during a run";
+
+    // Through its name on the session bus, as the agent does on a click: Quit is the close
+    // button's and waits for the run's end; Raise brings it back to the front.
+    EXPECT_EQ(callWindow("Quit"), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(app->alive()) << "ended by Quit during a run";
+    EXPECT_EQ(callWindow("Raise"), 0);
+    EXPECT_TRUE(waitFor([&] { return isActive(*window); }, 10s));
 }
 
 TEST_F(WindowProcess, CancellingTheSheetReturnsToTheWindow) {
@@ -203,6 +309,37 @@ TEST_F(WindowProcess, TheSheetDoesNotKeepItOpen) {
     EXPECT_TRUE(exitedWith(app->waitExit(10s), 0));
 }
 
+// Plasma's default: a panel at the bottom, clicked at (1064, 778) on a 1280x800 screen.
+TEST(WindowAtABottomPanel, OpensAboveItNearTheClick) {
+    PrivateXServer x;
+    if (!x.start("1280x800x24") || !x.startOpenbox()) GTEST_SKIP() << "no Xvfb or openbox";
+    ChildProcess panel({PANEL_HELPER, "44", "bottom"}, true);
+    ASSERT_TRUE(panel.readLine(10s));
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
+    ChildProcess app({BRISOLO, "--ui", "--x", "1064", "--y", "778"});
+    QString window;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            window = xdotool({"search", "--onlyvisible", "--pid", QString::number(app.pid())})
+                         .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10s));
+    QRect r;
+    const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+    for (const QString& line : shell.split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X=")) r.moveLeft(value.toInt());
+        if (line.startsWith("Y=")) r.moveTop(value.toInt());
+        if (line.startsWith("WIDTH=")) r.setWidth(value.toInt());
+        if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
+    }
+    // Its bottom edge 6 above the panel's top edge (756), centred on the click.
+    EXPECT_EQ(r, QRect(864, 756 - 6 - 520, 400, 520));
+}
+
 }  // namespace
 }  // namespace brisolo::testing
 
@@ -224,7 +361,10 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
         {.name = "no anchor", .arguments = {"--ui"}},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", BRISOLO};
+        // On no session bus: there is one window per session, and other tests' share one.
+        std::vector<std::string> argv = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen",
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                                         BRISOLO};
         argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
         ChildProcess app(argv, true);
         ASSERT_TRUE(app.started()) << row.name;

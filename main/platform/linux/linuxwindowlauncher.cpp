@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -14,20 +16,23 @@
 #include <vector>
 
 #include "platform/linux/linuxprocessinfo.h"
-#include "platform/linux/x11appcontrol.h"
+#include "platform/linux/sessionnames.h"
 
 extern char** environ;
 
 namespace brisolo::linux_backend {
 
-LinuxWindowLauncher::LinuxWindowLauncher(QByteArray executable, const ProcessInfo& processes,
-                                         const ProcessControl& control, const X11AppControl& apps,
+LinuxWindowLauncher::LinuxWindowLauncher(QByteArray executable, QDBusConnection bus,
+                                         SessionMark session, const ProcessInfo& processes,
+                                         const ProcessControl& control, AskToQuit askToQuit,
                                          QObject* parent)
     : QObject(parent),
       m_executable(std::move(executable)),
+      m_bus(std::move(bus)),
+      m_session(std::move(session)),
       m_processes(processes),
       m_control(control),
-      m_apps(apps) {}
+      m_askToQuit(std::move(askToQuit)) {}
 
 LinuxWindowLauncher::~LinuxWindowLauncher() {
     // The window process outlives the agent: it is left running, never signalled.
@@ -56,26 +61,39 @@ bool LinuxWindowLauncher::reap() {
     return true;
 }
 
+bool LinuxWindowLauncher::windowOnBus() const {
+    if (!m_bus.isConnected() || !m_bus.interface()) return false;
+    return m_bus.interface()->isServiceRegistered(SessionNames::kWindowService).value();
+}
+
+void LinuxWindowLauncher::callWindow(const QString& method) const {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(SessionNames::kWindowService, SessionNames::kWindowPath,
+                                       SessionNames::kWindowInterface, method);
+    // Nothing waits for the answer: a busy window must not hold up the agent.
+    call.setAutoStartService(false);
+    m_bus.asyncCall(call);
+}
+
 bool LinuxWindowLauncher::running() {
-    return !reap();
+    return !reap() || windowOnBus();
 }
 
 void LinuxWindowLauncher::raise() {
-    if (running()) m_apps.activate(m_pid);
+    // A child that owns no name yet is still building its window, which comes up in front.
+    if (windowOnBus()) callWindow(QStringLiteral("Raise"));
 }
 
 void LinuxWindowLauncher::endOtherCopies() {
-    const int32_t own = m_processes.ownPid();
-    const uint32_t uid = m_processes.ownUid();
-    for (const int32_t pid : runningPids()) {
-        if (pid == own) continue;
-        // Other users' executables cannot be read: they drop out here already.
-        if (m_processes.executablePath(pid) != m_executable) continue;
-        const std::optional<ProcessIdentity> identity = m_control.identify(pid);
-        if (!identity || identity->uid != uid) continue;
-        // Windows are asked to close, the window-less agents get SIGTERM; both by identity.
-        m_apps.terminate(*identity);
-    }
+    if (windowOnBus()) callWindow(QStringLiteral("Quit"));
+    // Windows that own no name come only from an agent older than this one, which ran
+    // before it started: one look through the processes is enough.
+    if (m_searchedProcesses || !m_askToQuit) return;
+    m_searchedProcesses = true;
+    const CopyProbes probes{m_processes, m_control};
+    for (const ProcessIdentity& copy :
+         sessionCopies(runningPids(m_processes.ownUid()), m_executable, m_session, probes))
+        m_askToQuit(copy);
 }
 
 void LinuxWindowLauncher::launch(const QStringList& arguments) {

@@ -3,8 +3,11 @@
 #include <sys/types.h>
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QObject>
+#include <functional>
 
+#include "platform/linux/sessioncopies.h"
 #include "platform/processcontrol.h"
 #include "platform/processinfo.h"
 #include "platform/windowlauncher.h"
@@ -13,36 +16,47 @@ class QSocketNotifier;
 
 namespace brisolo::linux_backend {
 
-class X11AppControl;
-
 // The window process as a child of this executable: spawned with its output to the null
-// device, reaped as soon as it exits (a pidfd tells), found again by its pid on the display.
+// device, reaped as soon as it exits (a pidfd tells). The session's window, ours or one
+// left by an earlier agent, is found, raised and ended by its name on the session bus.
 class LinuxWindowLauncher final : public QObject, public WindowLauncher {
     Q_OBJECT
 public:
-    // `executable` is what is started and what marks the other copies; the services must
-    // outlive this object.
-    LinuxWindowLauncher(QByteArray executable, const ProcessInfo& processes,
-                        const ProcessControl& control, const X11AppControl& apps,
-                        QObject* parent = nullptr);
+    // Asks one process to quit: a close request to its windows, or SIGTERM by identity.
+    using AskToQuit = std::function<void(const ProcessIdentity&)>;
+
+    // `executable` is what is started and what marks copies that own no bus name; `session`
+    // is the session they must belong to. The services must outlive this object.
+    LinuxWindowLauncher(QByteArray executable, QDBusConnection bus, SessionMark session,
+                        const ProcessInfo& processes, const ProcessControl& control,
+                        AskToQuit askToQuit, QObject* parent = nullptr);
     ~LinuxWindowLauncher() override;
 
+    // Our child runs, or the session's window name has an owner.
     bool running() override;
+    // Asks the session's window to come to the front.
     void raise() override;
+    // Asks the session's window to quit; the first time, also the windows of this session
+    // that own no bus name (left by an older agent), found by process.
     void endOtherCopies() override;
     void launch(const QStringList& arguments) override;
 
     // The pid of the child while it runs, else 0.
-    pid_t child() { return running() ? m_pid : 0; }
+    pid_t child() { return reap() ? 0 : m_pid; }
 
 private:
     // Collects the child's exit status if it has exited; true when it has.
     bool reap();
+    bool windowOnBus() const;
+    void callWindow(const QString& method) const;
 
     QByteArray m_executable;
+    QDBusConnection m_bus;
+    SessionMark m_session;
     const ProcessInfo& m_processes;
     const ProcessControl& m_control;
-    const X11AppControl& m_apps;
+    AskToQuit m_askToQuit;
+    bool m_searchedProcesses = false;
     pid_t m_pid = 0;
     int m_pidfd = -1;
     QSocketNotifier* m_exitNotifier = nullptr;

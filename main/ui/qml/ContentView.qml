@@ -77,7 +77,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: "frei von " + ViewRules.formatBytes(view.now.total, 0)
+                    text: "frei von " + ViewRules.formatTotal(view.now.total)
                     font.pixelSize: 11
                     color: Colors.secondary
                 }

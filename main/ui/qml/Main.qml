@@ -7,6 +7,8 @@ Window {
     id: root
     required property Cleaner cleaner
     required property SheetModel sheetModel
+    // The background was pressed: the host moves the window with the pointer.
+    signal moveRequested()
 
     width: 400
     height: 520
@@ -16,6 +18,8 @@ Window {
     maximumHeight: 520
     // No title bar; kept out of task bars by the host, not by a tool window's type.
     flags: Qt.Window | Qt.FramelessWindowHint
+    // Named where a shell lists it anyway (a Wayland compositor's overview).
+    title: "Brisolo"
     color: Colors.background
 
     ContentView {
@@ -23,7 +27,7 @@ Window {
         anchors.fill: parent
         cleaner: root.cleaner
         focus: true
-        onDragRequested: root.startSystemMove()
+        onDragRequested: root.moveRequested()
         onCloseRequested: root.close()
     }
 

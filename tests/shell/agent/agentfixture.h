@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,6 +42,38 @@ public:
     void start(std::chrono::milliseconds i, std::function<void()> t) override {
         interval = i;
         tick = std::move(t);
+    }
+};
+
+// Holds what the agent defers until the test runs it: time passes only when it says so.
+struct HeldCallbacks {
+    struct Held {
+        std::chrono::milliseconds delay;
+        std::function<void()> callback;
+    };
+    std::vector<Held> held;
+
+    linux_backend::Deferral deferral() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> callback) {
+            held.push_back({delay, std::move(callback)});
+        };
+    }
+    // Runs, and forgets, every callback held for exactly `delay`; how many ran.
+    int run(std::chrono::milliseconds delay) {
+        std::vector<Held> due;
+        for (auto it = held.begin(); it != held.end();)
+            if (it->delay == delay) {
+                due.push_back(std::move(*it));
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        for (Held& h : due) h.callback();
+        return static_cast<int>(due.size());
+    }
+    bool holds(std::chrono::milliseconds delay) const {
+        return std::any_of(held.begin(), held.end(),
+                           [&](const Held& h) { return h.delay == delay; });
     }
 };
 
@@ -131,10 +164,13 @@ protected:
             QStringLiteral("org.brisolo.Brisolo"), m_standin, m_configHome,
             QStringList{m_home.filePath(QStringLiteral("xdg"))});
         m_settings = std::make_unique<QSettings>(m_settingsPath, QSettings::IniFormat);
+        // The session is the private bus: copies are looked for there, not on the test's.
         m_launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
-            m_standin.toLocal8Bit(), m_processes, m_control, m_apps);
+            m_standin.toLocal8Bit(), *m_agentBus, linux_backend::SessionMark{m_bus.address(), {}},
+            m_processes, m_control,
+            [this](const ProcessIdentity& copy) { m_apps.terminate(copy); });
         m_item = std::make_unique<linux_backend::PanelStatusItem>(
-            *m_agentBus, QStringLiteral("org.brisolo.Brisolo"));
+            *m_agentBus, QStringLiteral("org.brisolo.Brisolo"), m_later.deferral());
         m_agent = std::make_unique<AgentDelegate>(
             AgentDelegate::Services{*m_item, kernel ? *kernel : m_kernel, *m_launcher, *m_login,
                                     *m_settings, m_ticker, [this] { ++m_quits; }});
@@ -203,6 +239,7 @@ protected:
     std::optional<QDBusConnection> m_client, m_agentBus;
     FakeKernelMemory m_kernel;
     ManualTicker m_ticker;
+    HeldCallbacks m_later;
     linux_backend::LinuxProcessInfo m_processes;
     linux_backend::LinuxProcessControl m_control;
     linux_backend::X11AppControl m_apps{m_control, QByteArray(":65000")};  // no such display

@@ -121,7 +121,7 @@ TEST_F(AgentOnBus, ASettingsFileThatIsGarbageOrUnreadableStillLetsTheAgentStart)
         // Unknown flag: the registration is tried, and the agent goes on.
         EXPECT_TRUE(m_login->enabled());
         m_ticker.tick();
-        m_agent->openUI(3);
+        m_agent->openUI({3, std::nullopt});
         EXPECT_TRUE(pump([&] { return m_launcher->running(); }));
         endChild();
     }

@@ -11,7 +11,6 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
@@ -148,21 +147,6 @@ protected:
         ASSERT_TRUE(slot->started()) << argv[0];
     }
 
-    // A copy of the program with the window module beside it. A window launch ends every
-    // copy of the same executable: the other tests' agents and windows (or a user's) must
-    // not be among them.
-    std::string ownCopy() {
-        const QString program = m_tmp.filePath(QStringLiteral("brisolo"));
-        const QString module = QStringLiteral("brisolo-window.so");
-        if (!QFile::exists(program) &&
-            (!QFile::copy(QStringLiteral(BRISOLO_BINARY), program) ||
-             !QFile::link(QFileInfo(QStringLiteral(BRISOLO_BINARY)).dir().filePath(module),
-                          m_tmp.filePath(module))))
-            return {};
-        QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        return program.toStdString();
-    }
-
     QImage screenshot(const QString& name) {
         const QString path = m_screenshots + QLatin1Char('/') + name;
         ChildProcess import({"/usr/bin/import", "-window", "root", path.toStdString()});
@@ -198,9 +182,7 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
     ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
     start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
-    const std::string program = ownCopy();  // a click here launches the window
-    ASSERT_FALSE(program.empty());
-    start(m_agent, {program});
+    start(m_agent, {BRISOLO_BINARY});
     const auto [shot, chip] = waitForChip(QStringLiteral("xfce4-panel.png"), QRect(0, 0, 400, 30));
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
@@ -259,39 +241,6 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
     EXPECT_TRUE(m_agent->alive());
-}
-
-TEST_F(RealTray, AWindowLaunchEndsTheOtherCopiesButNeverTheCaller) {
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(m_bus.address()),
-                                                        QStringLiteral("copies"));
-    const auto item = [](pid_t pid) {
-        return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(pid);
-    };
-    const std::string program = ownCopy();
-    ASSERT_FALSE(program.empty());
-    start(m_agent, {program});
-    ChildProcess second({program});
-    ChildProcess third({program});
-    ASSERT_TRUE(waitFor([&] {
-        return bus.interface()->isServiceRegistered(item(m_agent->pid())) &&
-               bus.interface()->isServiceRegistered(item(second.pid())) &&
-               bus.interface()->isServiceRegistered(item(third.pid()));
-    }));
-
-    QDBusMessage activate = QDBusMessage::createMethodCall(
-        item(m_agent->pid()), QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
-    activate << 300 << 0;
-    ASSERT_EQ(bus.call(activate, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-
-    // The other two are asked to quit (they have no window, so by SIGTERM); the caller lives.
-    EXPECT_TRUE(killedBy(second.waitExit(10s), SIGTERM));
-    EXPECT_TRUE(killedBy(third.waitExit(10s), SIGTERM));
-    EXPECT_TRUE(m_agent->alive());
-
-    // The window process it started is the caller's child; end it by its pid.
-    for (const pid_t child : childrenOf(m_agent->pid())) ::kill(child, SIGKILL);
-    QDBusConnection::disconnectFromBus(QStringLiteral("copies"));
 }
 
 }  // namespace

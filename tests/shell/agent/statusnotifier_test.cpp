@@ -2,9 +2,12 @@
 
 #include "../../engine/qtprinters.h"
 #include "agentfixture.h"
+#include "memory/formatbytes.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/tray/chipicon.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "platform/linux/tray/statusnotifieritem.h"
+#include "support/privatexserver.h"
 
 namespace brisolo::testing {
 namespace {
@@ -43,7 +46,7 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
 
     const auto toolTip = demarshal<SniToolTip>(property(QStringLiteral("ToolTip")));
     EXPECT_EQ(toolTip.title, QStringLiteral("Brisolo"));
-    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16,0 GB"));
+    EXPECT_EQ(toolTip.text, QStringLiteral("3,4 GB frei von 16 GB"));
 
     const auto pixmaps = demarshal<SniPixmaps>(property(QStringLiteral("IconPixmap")));
     ASSERT_EQ(pixmaps.size(), linux_backend::kChipSizes.size());
@@ -107,6 +110,16 @@ TEST_F(AgentOnBus, LabelFollowsAChangedReadingAtTheNextRefreshAndOnlyThen) {
     (void)property(QStringLiteral("XAyatanaLabel"));
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.received.size(), 2);
+
+    // A total the kernel gives short of the installed size (23,5 GiB) is written as the
+    // window writes it.
+    m_kernel.physical = 47 * kGiB / 2;
+    setFree(5 * kGiB);
+    m_ticker.tick();
+    ASSERT_TRUE(pump([&] { return recorder.count(QStringLiteral("NewToolTip")) == 2; }));
+    const auto toolTip = qdbus_cast<linux_backend::SniToolTip>(property(QStringLiteral("ToolTip")));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von ") + formatTotal(47 * kGiB / 2));
+    EXPECT_EQ(toolTip.text, QStringLiteral("5,0 GB frei von 24 GB"));
 }
 
 TEST_F(AgentOnBus, MenuLayoutHoldsTheThreeEntriesAndTheCheckStateOfTheLoginItem) {
@@ -262,7 +275,8 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         const QStringList record = launches().value(child);
         EXPECT_EQ(record,
                   (QStringList{QStringLiteral("--ui"), QStringLiteral("--x"),
-                               QString::fromLatin1(c.argument), QStringLiteral("stdout=/dev/null"),
+                               QString::fromLatin1(c.argument), QStringLiteral("--y"),
+                               QStringLiteral("-2147483648"), QStringLiteral("stdout=/dev/null"),
                                QStringLiteral("session=own")}))
             << c.name;
 
@@ -293,6 +307,44 @@ TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherChangesHands) {
     ASSERT_EQ(m_watcher->registrations().size(), 1);
     EXPECT_EQ(m_watcher->registrations()[0].service, itemService());
     EXPECT_FALSE(m_item->usesTrayIcon());
+}
+
+TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherDropsTheItem) {
+    using Item = linux_backend::StatusNotifierItem;
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const auto registrations = [&] { return m_watcher->registrations().size(); };
+
+    // Another item dropped: none of ours.
+    m_watcher->drop(QStringLiteral("org.kde.StatusNotifierItem-1-1"));
+    m_watcher->drop(m_client->baseService() + QStringLiteral("/StatusNotifierItem"));
+    pump([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(registrations(), 1);
+
+    // Ours, by its bus name: registered again at once.
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 2; }));
+    EXPECT_TRUE(registered());
+
+    // Dropped again before it settled (by connection and path, as some hosts name it):
+    // a pause first, which doubles while the drops go on.
+    m_watcher->drop(m_agentBus->baseService() + QStringLiteral("/StatusNotifierItem"));
+    ASSERT_TRUE(pump([&] { return m_later.holds(Item::kFirstPause); }));
+    EXPECT_EQ(registrations(), 2);
+    EXPECT_EQ(m_later.run(Item::kFirstPause), 1);
+    ASSERT_TRUE(pump([&] { return registrations() == 3; }));
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return m_later.holds(2 * Item::kFirstPause); }));
+    m_later.run(2 * Item::kFirstPause);
+    ASSERT_TRUE(pump([&] { return registrations() == 4; }));
+
+    // Held long enough: the next drop is answered at once again.
+    ASSERT_TRUE(registered());
+    m_later.run(Item::kSettled);
+    m_watcher->drop(itemService());
+    ASSERT_TRUE(pump([&] { return registrations() == 5; }));
+    EXPECT_TRUE(registered());
 }
 
 TEST_F(AgentOnBus, StartsOnQtsTrayIconAndMovesToTheFirstWatcherThatAppears) {
@@ -355,7 +407,7 @@ TEST_F(AgentOnBus, WithoutASessionBusTheAgentKeepsRunningOnQtsTrayIcon) {
     EXPECT_TRUE(m_item->usesTrayIcon());
     setFree(kGiB);
     m_ticker.tick();
-    m_agent->openUI(100);
+    m_agent->openUI({100, std::nullopt});
     EXPECT_TRUE(pump([&] { return launches().size() == 1; }));
 }
 
@@ -372,6 +424,85 @@ TEST_F(AgentOnBus, AMeminfoThatCannotBeReadShowsTheNeutralFigure) {
     EXPECT_TRUE(label.endsWith(QLatin1String(" GB")) || label.endsWith(QLatin1String(" MB")));
     m_ticker.tick();
     EXPECT_EQ(property(QStringLiteral("XAyatanaLabel")).toString(), label);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Windows of an older agent own no bus name: the first launch looks for them by process,
+// and ends only those of this session (the private bus here), never another session's.
+TEST_F(AgentOnBus, AWindowLeftWithoutABusNameIsEndedOnlyInItsOwnSession) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const auto leftover = [&](std::vector<std::string> environment) {
+        std::vector<std::string> argv = {"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "-u",
+                                         "XDG_SESSION_ID"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(m_standin.toStdString());
+        argv.push_back("--ui");
+        return std::make_unique<ChildProcess>(argv);
+    };
+    const std::string here = "DBUS_SESSION_BUS_ADDRESS=" + m_bus.address().toStdString();
+    auto ours = leftover({here, "XDG_SESSION_ID=7"});
+    auto otherBus = leftover({"DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/0/bus"});
+    auto sameLoginOtherBus =
+        leftover({"DBUS_SESSION_BUS_ADDRESS=unix:path=/tmp/elsewhere", "XDG_SESSION_ID=7"});
+    auto noBusOtherLogin = leftover({"XDG_SESSION_ID=8"});
+    auto nothingKnown = leftover({});
+    // Started and past exec: each has written its record.
+    ASSERT_TRUE(pump([&] { return launches().size() == 5; }));
+
+    callItem(QStringLiteral("Activate"), {400, 12});
+    ASSERT_TRUE(pump([&] { return launches().size() == 6; }));
+    EXPECT_TRUE(killedBy(ours->waitExit(10s), SIGTERM));
+    for (const auto* survivor : {&otherBus, &sameLoginOtherBus, &noBusOtherLogin, &nothingKnown})
+        EXPECT_TRUE((*survivor)->alive());
+    EXPECT_GT(m_launcher->child(), 0);
+}
+
+}  // namespace
+}  // namespace brisolo::testing
+
+namespace brisolo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Without a click position (the menu's entry, or a host that sends (0, 0)), the window
+// opens where the pointer is, asked of the X server; an XEmbed icon that no tray took has
+// no place to give.
+TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
+    // A display of its own with a window manager, where xdotool can move the pointer.
+    PrivateXServer x;
+    if (::access("/usr/bin/xdotool", X_OK) != 0 || !x.start() || !x.startOpenbox())
+        GTEST_SKIP() << "no Xvfb, openbox or xdotool";
+    const QByteArray display = qgetenv("DISPLAY");
+    ::setenv("DISPLAY", x.display().constData(), 1);
+    ChildProcess move({"/usr/bin/xdotool", "mousemove", "333", "444"});
+    ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
+    startAgent();  // no watcher: the XEmbed icon, and no tray to take it
+    ASSERT_TRUE(pump([&] { return m_item->usesTrayIcon(); }));
+    const QStringList atPointer = {QStringLiteral("--ui"),       QStringLiteral("--x"),
+                                   QStringLiteral("333"),        QStringLiteral("--y"),
+                                   QStringLiteral("444"),        QStringLiteral("stdout=/dev/null"),
+                                   QStringLiteral("session=own")};
+
+    const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
+    ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    endChild();
+
+    callItem(QStringLiteral("Activate"), {0, 0});
+    ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
+    EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
+    ::setenv("DISPLAY", display.constData(), 1);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ public:
         m_bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     }
 
+    // Drops an item, as a host does that no longer shows it.
+    void drop(const QString& service) { emit StatusNotifierItemUnregistered(service); }
+
     const QList<Registration>& registrations() const { return m_registrations; }
     QStringList items() const {
         QStringList services;

@@ -8,20 +8,35 @@
 #include <QSystemTrayIcon>
 
 #include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/nohosthint.h"
+#include "platform/linux/tray/pointer.h"
 #include "platform/linux/tray/statusnotifieritem.h"
 
 namespace brisolo::linux_backend {
 
-PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, QObject* parent)
+PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer, QObject* parent)
     : QObject(parent) {
+    if (!defer) defer = timerDeferral(this);
+    m_hint = std::make_unique<NoHostHint>(
+        bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
-        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id));
+        m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         m_sni->onRegisteredChanged([this](bool registered) {
+            if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
         });
-        m_sni->onActivate([this](int x, int) {
-            m_lastClickX = x;
-            if (m_handlers.activated) m_handlers.activated(x);
+        m_sni->onActivate([this](int x, int y) {
+            // Hosts that know no position send (0, 0): the pointer is the better guess then.
+            if (x == 0 && y == 0) {
+                m_lastClick.reset();
+                if (const std::optional<QPoint> at = pointerPosition()) {
+                    x = at->x();
+                    y = at->y();
+                }
+            } else {
+                m_lastClick = ScreenAnchor{x, y};
+            }
+            if (m_handlers.activated) m_handlers.activated({x, y});
         });
         m_sni->onContextMenu([this](int x, int y) { popUpMenu(x, y); });
         m_sni->dbusMenu().setCallbacks(
@@ -67,6 +82,7 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
     if (m_tray) m_tray->setToolTip(toolTip);
     if (m_shown) return;
     m_shown = true;
+    m_hint->start();
     updateIcons();
     // Until a watcher has answered, nothing is shown; without a bus the XEmbed icon at once.
     if (!m_sni || !m_sni->start())
@@ -75,10 +91,15 @@ void PanelStatusItem::setTitle(const QString& title, const QString& widest,
         showFallback(false);
 }
 
-int PanelStatusItem::anchorX() const {
-    if (m_lastClickX) return *m_lastClickX;
-    if (usesTrayIcon()) return m_tray->geometry().center().x();
-    return QCursor::pos().x();
+ScreenAnchor PanelStatusItem::anchor() const {
+    if (m_lastClick) return *m_lastClick;
+    // An icon that no tray has taken has no place on the screen.
+    if (usesTrayIcon() && !m_tray->geometry().isEmpty()) {
+        const QPoint centre = m_tray->geometry().center();
+        return {centre.x(), centre.y()};
+    }
+    if (const std::optional<QPoint> at = pointerPosition()) return {at->x(), at->y()};
+    return {};
 }
 
 bool PanelStatusItem::usesStatusNotifier() const {
@@ -87,6 +108,10 @@ bool PanelStatusItem::usesStatusNotifier() const {
 
 bool PanelStatusItem::usesTrayIcon() const {
     return m_tray && m_tray->isVisible();
+}
+
+bool PanelStatusItem::shownByAHost() const {
+    return usesStatusNotifier() || (usesTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 bool PanelStatusItem::eventFilter(QObject* watched, QEvent* event) {
@@ -118,8 +143,9 @@ void PanelStatusItem::showFallback(bool show) {
                         return;
                     }
                     if (reason != QSystemTrayIcon::Trigger || !m_handlers.activated) return;
-                    m_lastClickX = m_tray->geometry().center().x();
-                    m_handlers.activated(*m_lastClickX);
+                    const QPoint centre = m_tray->geometry().center();
+                    m_lastClick = ScreenAnchor{centre.x(), centre.y()};
+                    m_handlers.activated(*m_lastClick);
                 });
     }
     m_tray->setToolTip(m_toolTip);

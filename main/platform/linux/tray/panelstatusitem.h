@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/tray/deferral.h"
 #include "platform/statusitem.h"
 
 class QMenu;
@@ -12,6 +13,7 @@ class QSystemTrayIcon;
 
 namespace brisolo::linux_backend {
 
+class NoHostHint;
 class StatusNotifierItem;
 
 // The status item on a Linux panel: a StatusNotifierItem while a watcher takes it, Qt's
@@ -19,8 +21,10 @@ class StatusNotifierItem;
 class PanelStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
 public:
-    // `bus` may be disconnected: then only the XEmbed icon is offered.
-    PanelStatusItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    // `bus` may be disconnected: then only the XEmbed icon is offered. `defer` runs the
+    // item's pauses and the look for a host (real timers when empty).
+    PanelStatusItem(QDBusConnection bus, QString id, Deferral defer = {},
+                    QObject* parent = nullptr);
     ~PanelStatusItem() override;
 
     void setHandlers(StatusItemHandlers handlers) override;
@@ -29,11 +33,13 @@ public:
     void setTitle(const QString& title, const QString& widest, const QString& toolTip) override;
     // The last click on the item; before any, the XEmbed icon's middle or the pointer (which
     // is on the item's menu when an entry is chosen).
-    int anchorX() const override;
+    ScreenAnchor anchor() const override;
 
     // Which of the two is shown: for tests and for the log.
     bool usesStatusNotifier() const;
     bool usesTrayIcon() const;
+    // A host draws the item: a watcher took it, or an XEmbed tray is there for the icon.
+    bool shownByAHost() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,10 +54,11 @@ private:
     QList<StatusMenuEntry> m_entries;
     QString m_title, m_widest, m_toolTip;
     bool m_shown = false;
-    std::optional<int> m_lastClickX;
+    std::optional<ScreenAnchor> m_lastClick;
     std::unique_ptr<StatusNotifierItem> m_sni;
     std::unique_ptr<QSystemTrayIcon> m_tray;  // made on first need
     std::unique_ptr<QMenu> m_menu;            // likewise
+    std::unique_ptr<NoHostHint> m_hint;
 };
 
 }  // namespace brisolo::linux_backend

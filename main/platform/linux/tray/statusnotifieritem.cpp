@@ -27,11 +27,13 @@ bool sameToolTip(const SniToolTip& a, const SniToolTip& b) {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QObject* parent)
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, Deferral defer,
+                                       QObject* parent)
     : QObject(parent),
       m_bus(std::move(bus)),
       m_id(std::move(id)),
-      m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+      m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
+      m_defer(defer ? std::move(defer) : timerDeferral(this)) {
     registerTrayDBusTypes();
 }
 
@@ -60,10 +62,36 @@ bool StatusNotifierItem::start() {
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 setRegistered(false);
+                m_drops = 0;
+                ++m_dropEpoch;
                 if (!newOwner.isEmpty()) registerWithWatcher();
             });
+    // A watcher may also drop the item by itself (GNOME's extension does, on errors of
+    // its own): register again.
+    m_bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+                  QStringLiteral("StatusNotifierItemUnregistered"), this,
+                  SLOT(watcherDropped(QString)));
     registerWithWatcher();
     return true;
+}
+
+void StatusNotifierItem::watcherDropped(const QString& service) {
+    const auto names = [&service](const QString& name) {
+        return !name.isEmpty() && (service == name || service.startsWith(name + QLatin1Char('/')));
+    };
+    if (!names(m_service) && !names(m_bus.baseService())) return;
+    const quint64 epoch = ++m_dropEpoch;
+    if (m_drops++ == 0) {
+        registerWithWatcher();
+        return;
+    }
+    // Dropped again before it settled: the host will likely drop it again, so wait.
+    const auto pause = std::min<std::chrono::milliseconds>(
+        kFirstPause * (1 << std::min(m_drops - 2, 6)), kLongestPause);
+    setRegistered(false);
+    m_defer(pause, [this, epoch] {
+        if (epoch == m_dropEpoch) registerWithWatcher();
+    });
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -77,7 +105,13 @@ void StatusNotifierItem::registerWithWatcher() {
             [this, attempt](QDBusPendingCallWatcher* reply) {
                 reply->deleteLater();
                 // Whatever the watcher answers besides an error is of no interest.
-                if (attempt == m_attempt) setRegistered(!reply->isError());
+                if (attempt != m_attempt) return;
+                setRegistered(!reply->isError());
+                if (reply->isError() || m_drops == 0) return;
+                // Held for a while: a later drop is a new one, answered at once again.
+                m_defer(kSettled, [this, epoch = m_dropEpoch] {
+                    if (epoch == m_dropEpoch && m_registered) m_drops = 0;
+                });
             });
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/linux/tray/dbusmenu.h"
 #include "platform/linux/tray/dbustypes.h"
+#include "platform/linux/tray/deferral.h"
 
 class QDBusServiceWatcher;
 
@@ -14,7 +15,7 @@ namespace brisolo::linux_backend {
 
 // The item as the freedesktop StatusNotifierItem protocol describes it, with the Ayatana
 // label beside the icon: exported on the session bus and registered with the panel's
-// watcher, again whenever the watcher changes hands.
+// watcher, again whenever the watcher changes hands or drops the item.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -43,8 +44,17 @@ public:
     static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
 
-    // `id` is the item's stable name for the host's settings.
-    StatusNotifierItem(QDBusConnection bus, QString id, QObject* parent = nullptr);
+    // A watcher that drops the item again soon after it took it is asked again only after
+    // a pause that doubles each time, from the first up to the longest; a registration
+    // that lasts kSettled starts over.
+    static constexpr std::chrono::seconds kFirstPause{1};
+    static constexpr std::chrono::seconds kLongestPause{60};
+    static constexpr std::chrono::seconds kSettled{30};
+
+    // `id` is the item's stable name for the host's settings; `defer` runs the pauses
+    // (a real timer when empty).
+    StatusNotifierItem(QDBusConnection bus, QString id, Deferral defer = {},
+                       QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
     // Exports the item and the menu and registers with the watcher; false when the bus
@@ -94,6 +104,11 @@ public slots:
     Q_SCRIPTABLE void ContextMenu(int x, int y);
     Q_SCRIPTABLE void Scroll(int delta, const QString& orientation);
 
+private slots:
+    // The watcher's StatusNotifierItemUnregistered: ours when it names our bus name or our
+    // connection, with or without the object path.
+    void watcherDropped(const QString& service);
+
 signals:
     Q_SCRIPTABLE void NewTitle();
     Q_SCRIPTABLE void NewIcon();
@@ -116,6 +131,9 @@ private:
     bool m_registered = false;
     bool m_decided = false;
     quint64 m_attempt = 0;  // replies to older attempts are stale
+    Deferral m_defer;
+    int m_drops = 0;          // drops in a row, each soon after the registration before it
+    quint64 m_dropEpoch = 0;  // a settling check from before a later drop is stale
     SniPixmaps m_icon;
     SniToolTip m_toolTip;
     QString m_label, m_labelGuide;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <chrono>
+#include <functional>
+
+namespace brisolo {
+
+// The window process's name on the session bus: one window per session, which the agent
+// finds, raises and ends by name. Its object has Raise and Quit.
+class WindowName : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.brisolo.Brisolo.Window")
+
+public:
+    struct Handlers {
+        std::function<void()> raise;
+        std::function<void()> quit;  // as the close button: refused during a run
+    };
+
+    explicit WindowName(QDBusConnection bus, QObject* parent = nullptr);
+    ~WindowName() override;
+
+    // Exports the object and asks for the name without queueing; false when another
+    // window owns it. Without a bus: true.
+    bool claim();
+
+    // Asks the window that owns the name to come to the front; waits up to `timeout`.
+    bool askOwnerToRaise(std::chrono::milliseconds timeout);
+
+    void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
+
+public slots:
+    Q_SCRIPTABLE void Raise();
+    Q_SCRIPTABLE void Quit();
+
+private:
+    QDBusConnection m_bus;
+    bool m_exported = false;
+    bool m_owned = false;
+    Handlers m_handlers;
+};
+
+}  // namespace brisolo
