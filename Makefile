@@ -8,7 +8,7 @@ RELEASE      ?= trixie
 # The newest clang++-N with libFuzzer; evaluated only by "make fuzz".
 FUZZ_CXX     ?= $(shell bash scripts/fuzz-compiler.sh)
 
-.PHONY: deps configure build test test-desktops run bench asan deb test-in-root fuzz format format-check clean
+.PHONY: deps configure build test test-desktops test-systemd run bench asan deb test-in-root fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,11 @@ test: build
 test-desktops: build
 	@bash scripts/install-desktops.sh
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktops
+
+# The package on a systemd-booted Debian 12 in a container, driven as a normal user on a
+# small desktop with a polkit agent (root; the root is cached under /var/cache/brisolo).
+test-systemd: deps
+	@JOBS=$(JOBS) bash scripts/test-systemd.sh
 
 run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo

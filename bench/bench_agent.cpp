@@ -20,6 +20,7 @@
 #include "platform/linux/tray/panelstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
+#include "platform/qt/steadyclock.h"
 #include "shell/agent/testwatcher.h"
 #include "shell/agentdelegate.h"
 #include "support/fakes.h"
@@ -60,6 +61,7 @@ struct Agent {
     std::unique_ptr<linux_backend::LinuxWindowLauncher> launcher;
     std::unique_ptr<linux_backend::PanelStatusItem> item;
     NoTicks ticker;
+    SteadyClock clock;
     std::unique_ptr<AgentDelegate> delegate;
 
     bool start(bool realMemory) {
@@ -70,7 +72,7 @@ struct Agent {
                                                          testing::TestWatcher::Answer::accept);
         if (!watcher->claim()) return false;
         login = std::make_unique<linux_backend::XdgAutostart>(
-            QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/bin/true"),
+            QStringLiteral("org.brisolo.Brisolo"), QByteArray("/bin/true"),
             home.filePath(QStringLiteral("config")), QStringList{});
         settings = std::make_unique<QSettings>(home.filePath(QStringLiteral("s.ini")),
                                                QSettings::IniFormat);
@@ -84,7 +86,7 @@ struct Agent {
         fakeKernel.reading.pages = VmCounters{};
         delegate = std::make_unique<AgentDelegate>(AgentDelegate::Services{
             *item, realMemory ? static_cast<const KernelMemory&>(realKernel) : fakeKernel,
-            *launcher, *login, *settings, ticker, [] {}});
+            *launcher, *login, *settings, ticker, clock, [] {}});
         delegate->applicationDidFinishLaunching();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!item->usesStatusNotifier() && std::chrono::steady_clock::now() < end)

@@ -50,8 +50,8 @@ void BM_GentleRunOverhead(benchmark::State& state) {
         // The future's watcher is released with deleteLater, which no exec() loop handles here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    state.counters["flushes"] = static_cast<double>(fake.privileged.lines.size());
-    fake.privileged.lines.clear();
+    state.counters["flushes"] = static_cast<double>(fake.privileged.batches.size());
+    fake.privileged.batches.clear();
 }
 BENCHMARK(BM_GentleRunOverhead)
     ->Unit(benchmark::kMicrosecond)

@@ -1,5 +1,4 @@
 #include "harness.h"
-#include "platform/linux/linuxadmincommands.h"
 #include "platform/macos/launchdcommands.h"
 
 using namespace brisolo;
@@ -22,7 +21,8 @@ QString shape(const QString& command) {
 
 }  // namespace
 
-// Input: an identity (pid, start time, uid), then a label.
+// Input: an identity (pid, start time, uid), t// Input: an identity (pid, start time, uid), then a
+// label.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Reader in(data, size);
     ProcessIdentity process;
@@ -30,22 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     process.startTime = in.take<uint64_t>();
     process.uid = in.take<uint32_t>();
     const QString label = QString::fromUtf8(in.rest());
-    const linux_backend::LinuxAdminCommands admin;
+    const macos_backend::LaunchdAdminCommands launchd;
 
-    const QString terminate = admin.terminateProcess(process);
+    const QString kill = launchd.terminateProcess(process);
     if (process.pid <= 0) {
-        fuzz::require(terminate == QStringLiteral("true"), "no kill of pid 0 or below");
+        fuzz::require(kill == QStringLiteral("true"), "no kill of pid 0 or below");
     } else {
-        fuzz::require(shape(terminate) == shape(admin.terminateProcess({1, 1, 1})),
-                      "the identity check is fixed text and numbers");
-        fuzz::require(
-            terminate.contains(QStringLiteral("/bin/kill -TERM ") + QString::number(process.pid)),
-            "the kill names the pid");
+        fuzz::require(shape(kill) == shape(launchd.terminateProcess({1, 1, 1})),
+                      "the kill is fixed text and numbers");
     }
 
-    const QString stop = admin.stopSystemJob(label);
+    const QString stop = launchd.stopSystemJob(label);
     if (stop != QStringLiteral("true")) {
-        fuzz::require(stop == QStringLiteral("/usr/bin/systemctl stop -- ") + label +
+        fuzz::require(stop == QStringLiteral("/bin/launchctl bootout system/") + label +
                                   QStringLiteral(" || true"),
                       "a label is placed as it is");
         for (const QChar c : label)
@@ -54,16 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "only a plain label reaches the command");
     }
 
-    // launchd's dialect: the same guard on the pid; osascript gets the script only when
-    // nothing in it could end the quotation.
-    const macos_backend::LaunchdAdminCommands launchd;
-    const QString kill = launchd.terminateProcess(process);
-    if (process.pid <= 0)
-        fuzz::require(kill == QStringLiteral("true"), "no kill of pid 0 or below on macOS");
+    // The whole batch: whatever the label, the script stays inside osascript's quotation.
+    const QString script = macos_backend::launchdScript({{label, {}}, {{}, process}});
+    fuzz::require(script.endsWith(QStringLiteral(" ; /usr/sbin/purge")), "the flush comes last");
+    fuzz::require(macos_backend::osascriptSource(script).has_value(),
+                  "the script stays inside its quotation");
     if (const auto source = macos_backend::osascriptSource(label)) {
         fuzz::require(source->count(u'"') == 2 && !source->contains(u'\\'),
-                      "the script stays inside its quotation");
-        fuzz::require(source->contains(label), "the script is placed as it is");
+                      "the text stays inside its quotation");
+        fuzz::require(source->contains(label), "the text is placed as it is");
     }
     return 0;
 }

@@ -12,4 +12,6 @@ done
 root=$(cd "$(dirname "$0")/.." && pwd)
 echo "== agent_vs_bare_tray"
 bash "$root/bench/agent_vs_bare_tray.sh" "$dir/../main/shell/brisolo" "$dir/baretray" || status=1
+echo "== agent_under_flood"
+bash "$root/bench/agent_under_flood.sh" "$dir/../main/shell/brisolo" "$dir/busflood" || status=1
 exit $status

@@ -54,7 +54,7 @@ reach() {
 
 targets=$(awk '{ print $1; print $2 }' "$work/edges" | sort -u)
 is_core() { [[ $1 =~ ^brisolo_(memory|discovery|engine|ui)($|[a-z_]) ]]; }
-is_backend() { [[ $1 =~ ^brisolo_(linux|macos|qt)(_[a-z]+)?$|^brisolo_(system|adminbatch)$ ]]; }
+is_backend() { [[ $1 =~ ^brisolo_(linux|macos|qt)(_[a-z]+)?$|^brisolo_(system|adminbatch|helper_rules)$ ]]; }
 
 for t in $targets; do
   if is_core "$t"; then

@@ -29,52 +29,6 @@ QSet<int32_t> pidsOf(const QList<RunningApp>& apps) {
 
 }  // namespace
 
-const QSet<QString>& interpreterNames() {
-    static const QSet<QString> names{
-        QStringLiteral("node"), QStringLiteral("python"), QStringLiteral("python3"),
-        QStringLiteral("ruby"), QStringLiteral("perl"),   QStringLiteral("java"),
-        QStringLiteral("bash"), QStringLiteral("sh"),     QStringLiteral("zsh"),
-        QStringLiteral("deno"), QStringLiteral("bun"),    QStringLiteral("electron"),
-    };
-    return names;
-}
-
-bool isInterpreter(const QString& executableName) {
-    if (interpreterNames().contains(executableName)) return true;
-    // "python3.11", "ruby3.1", "node18": the name with its version.
-    qsizetype end = executableName.size();
-    while (end > 0 && (executableName[end - 1].isDigit() || executableName[end - 1] == u'.')) --end;
-    return end > 0 && end < executableName.size() &&
-           interpreterNames().contains(executableName.left(end));
-}
-
-UnitVerdict judgeUnit(const UnitFacts& unit, const CodeOrigin& origin) {
-    UnitVerdict verdict;
-    const QString& file = unit.fragmentPath;
-    // Transient units and what generators write live under /run: no file that anyone
-    // installed, so the process is judged as if no unit ran it.
-    if (!file.startsWith(u'/') || file.startsWith(QLatin1String("/run/")) || unit.program.isEmpty())
-        return verdict;
-    verdict.verdict = UnitVerdict::Case::platform;
-    if (isSystemPath(origin, file)) return verdict;  // a packaged unit is never offered
-    verdict.program = unit.program;
-    if (!isSystemPath(origin, unit.program)) {
-        verdict.verdict = UnitVerdict::Case::offered;
-        return verdict;
-    }
-    if (!isInterpreter(displayName(unit.program))) return verdict;
-    // The system's interpreter running a unit of our own: the script is what the unit is.
-    verdict.interpreted = true;
-    verdict.verdict = UnitVerdict::Case::offered;
-    for (qsizetype i = 1; i < unit.arguments.size(); ++i) {
-        const QString& argument = unit.arguments[i];
-        if (argument.startsWith(u'-')) continue;
-        if (argument.startsWith(u'/')) verdict.program = argument;
-        break;
-    }
-    return verdict;
-}
-
 QSet<int32_t> appTreePids(const ProcessTable& rows, const Platform& platform) {
     return treeOf(rows, pidsOf(platform.apps.runningApps()));
 }
@@ -147,11 +101,6 @@ bool insideAny(const QString& path, const QSet<QString>& bundles) {
     }
     return false;
 }
-
-// The first hundred pids belong to the init process, the kernel's threads and what the
-// system starts at boot: never a vendor's background service, and ending one of them could
-// take the whole system down.
-constexpr int32_t kFirstOfferablePid = 101;
 
 // What a row that may be offered runs and how the service manager knows it.
 struct Offer {

@@ -8,6 +8,7 @@
 
 #include "memory/procrow.h"
 #include "platform/servicemanager.h"
+#include "platform/unitorigin.h"
 
 namespace brisolo {
 
@@ -46,9 +47,6 @@ struct ServiceTarget {
     }
 };
 
-// Executable names that make a labelled service be named after its label.
-const QSet<QString>& interpreterNames();
-
 // What the service manager said at one moment: read apart from the scan, so that the
 // reading (tools that may take a while) can happen away from the window's thread.
 struct ServiceFacts {
@@ -64,27 +62,6 @@ ServiceFacts readServiceFacts(const Platform& platform);
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform);
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const ServiceFacts& facts,
                                   const Platform& platform);
-
-// How a running service's unit decides whether it is offered.
-struct UnitVerdict {
-    enum class Case {
-        noUnitFile,  // transient, generated or without a file: the process rules decide
-        platform,    // the unit or what it runs is the platform's: never offered
-        offered,
-    };
-    Case verdict = Case::noUnitFile;
-    QString program;  // what runs: the program, or the script of an interpreter
-    bool interpreted = false;
-};
-
-// Judges `unit` by its unit file and its program: a packaged unit file is never offered; a
-// unit file of our own is offered when its program is not the platform's, or when the
-// program is an interpreter (then named after the unit, detailed by its script).
-UnitVerdict judgeUnit(const UnitFacts& unit, const CodeOrigin& origin);
-
-// Whether the executable name is one of interpreterNames(), also with a version after it
-// ("python3.11").
-bool isInterpreter(const QString& executableName);
 
 // The running applications' pids plus every process whose ancestry meets one of them.
 QSet<int32_t> appTreePids(const ProcessTable& rows, const Platform& platform);

@@ -94,13 +94,12 @@ QCoro::Task<> restartShell(ExecutorContext context) {
 
 QCoro::Task<AdminResult> runPrivileged(ExecutorContext context, QList<ServiceTarget> services) {
     const QList<AdminStop> stops = privilegedStops(services, context.identities);
-    const QString script = privilegedScript(stops, context.platform.admin);
     const PrivilegedRunner* runner = &context.platform.privileged;
     // The runner blocks while the password dialog is open, so it waits on a pool thread;
     // the future resumes this coroutine once, on the main thread, from every outcome.
-    QFuture<AdminResult> done = onPool([runner, script, stops]() noexcept {
+    QFuture<AdminResult> done = onPool([runner, stops]() noexcept {
         try {
-            return runner->runBatch(script, stops);
+            return runner->run(stops);
         } catch (...) {
             return AdminResult{};
         }

@@ -39,7 +39,7 @@ QCoro::Task<> stopServices(ExecutorContext context, QList<ServiceTarget> service
 // shellRestart to do so.
 QCoro::Task<> restartShell(ExecutorContext context);
 
-// Runs the administrator script for the root services and the file cache on a pool thread
+// Runs the administrator batch for the root services and the file cache on a pool thread
 // and tells how it ended.
 QCoro::Task<AdminResult> runPrivileged(ExecutorContext context, QList<ServiceTarget> services);
 

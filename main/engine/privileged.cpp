@@ -21,22 +21,6 @@ QList<AdminStop> privilegedStops(const QList<ServiceTarget>& services,
     return stops;
 }
 
-QString privilegedScript(const QList<AdminStop>& stops, const AdminCommands& admin) {
-    QStringList commands;
-    for (const AdminStop& stop : stops) {
-        commands << (stop.systemJob.isEmpty() ? admin.terminateProcess(stop.process)
-                                              : admin.stopSystemJob(stop.systemJob));
-    }
-    commands << admin.flushCache();
-    return commands.join(QStringLiteral(" ; "));
-}
-
-QString privilegedScript(const QList<ServiceTarget>& services,
-                         const QHash<int32_t, ProcessIdentity>& identities,
-                         const AdminCommands& admin) {
-    return privilegedScript(privilegedStops(services, identities), admin);
-}
-
 QStringList privilegedRemarks(const AdminResult& result, bool withServices) {
     QStringList remarks;
     // What was left undone comes first, then why.
@@ -59,6 +43,9 @@ QStringList privilegedRemarks(const AdminResult& result, bool withServices) {
             break;
         case AdminOutcome::batchRefused:
             remarks << skipped + QStringLiteral(" – vom Hilfsprogramm abgelehnt.");
+            break;
+        case AdminOutcome::untrusted:
+            remarks << skipped + QStringLiteral(" – das Hilfsprogramm ist nicht vertrauenswürdig.");
             break;
         case AdminOutcome::flushFailed:
             remarks << notFlushed + QStringLiteral(" – das Leeren ist fehlgeschlagen.");

@@ -14,18 +14,10 @@ namespace brisolo {
 
 // The stops of the administrator batch for `services`, in order: a system daemon with a safe
 // label by its job, anything else by its recorded identity; a service without one has ended
-// and is left out.
+// and is left out. The label rule is applied here, where the batch is made, and again where
+// it reaches root: by the Linux helper, by the macOS script.
 QList<AdminStop> privilegedStops(const QList<ServiceTarget>& services,
                                  const QHash<int32_t, ProcessIdentity>& identities);
-
-// The same stops as one administrator line, ending with the cache flush.
-QString privilegedScript(const QList<AdminStop>& stops, const AdminCommands& admin);
-
-// The one administrator line that stops `services` in order and then flushes the file cache;
-// a service without a recorded identity has ended and is left out.
-QString privilegedScript(const QList<ServiceTarget>& services,
-                         const QHash<int32_t, ProcessIdentity>& identities,
-                         const AdminCommands& admin);
 
 // The remarks for how the administrator step ended, one reason each: nothing when it was
 // done; `withServices` when root services were part of the batch.

@@ -1,6 +1,7 @@
 // The privileged half of a cleaning, started through pkexec: stops the listed root services
 // in order, then flushes the file cache, and exits with the flush's status. It trusts
-// nothing it is given: every step is checked here, and no shell ever runs.
+// nothing it is given: every step is checked here by the rules of what may be stopped, read
+// again as root, and no shell ever runs.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "helper/adminbatch.h"
+#include "helper/admission.h"
 #include "platform/linux/linuxprocesscontrol.h"
+#include "platform/linux/packageorigin.h"
 #include "platform/linux/posixtoolrunner.h"
-#include "platform/safelabel.h"
+#include "platform/toolrunner.h"
 
 namespace {
 
@@ -30,27 +33,44 @@ void say(const std::string& text) {
     std::fprintf(stderr, "brisolo-helper: %s\n", text.c_str());
 }
 
+// systemctl itself, never one found on a search path.
+constexpr char kSystemctl[] = "/usr/bin/systemctl";
+
 // Each step answers why it was refused, or nothing when it was done or tried.
-std::optional<std::string> stopUnit(const std::string& unit) {
-    if (!brisolo::isSafeLabel(QString::fromUtf8(unit.data(), qsizetype(unit.size()))))
-        return "Dienstname mit unzulässigen Zeichen";
+std::optional<std::string> stopUnit(const std::string& unit, const brisolo::CodeOrigin& origin) {
+    if (auto refusal = brisolo::helper::unitNameRefusal(unit)) return refusal;
+    const QString show = brisolo::runTool(
+        brisolo::linux_backend::PosixToolRunner::shared(), QString::fromLatin1(kSystemctl),
+        {QStringLiteral("show"), QStringLiteral("-p"),
+         QString::fromLatin1(brisolo::helper::kUnitProperties.data(),
+                             qsizetype(brisolo::helper::kUnitProperties.size())),
+         QStringLiteral("--"), QString::fromStdString(unit)});
+    if (auto refusal = brisolo::helper::unitRefusal(unit, show, origin)) return refusal;
     // "--" keeps a name that starts with "-" from being read as an option.
-    const int status = brisolo::linux_backend::runForStatus(
-        {"/usr/bin/systemctl", "stop", "--", unit.c_str()}, false);
+    const int status =
+        brisolo::linux_backend::runForStatus({kSystemctl, "stop", "--", unit.c_str()}, false);
     if (status != 0)
         say("Dienst " + unit + ": systemctl endete mit Status " + std::to_string(status));
     return std::nullopt;
 }
 
-std::optional<std::string> terminate(const brisolo::ProcessIdentity& recorded) {
-    const brisolo::linux_backend::LinuxProcessControl control;
-    if (control.identify(recorded.pid) != recorded)
+std::optional<std::string> terminate(const brisolo::ProcessIdentity& recorded,
+                                     const brisolo::CodeOrigin& origin) {
+    using Outcome = brisolo::linux_backend::LinuxProcessControl::Outcome;
+    if (auto refusal = brisolo::helper::processRefusal(recorded)) return refusal;
+    std::optional<std::string> refusal;
+    // The program is judged while a pidfd pins the process, so a pid reused in between is
+    // never judged nor hit.
+    const Outcome outcome = brisolo::linux_backend::LinuxProcessControl().signalIfAdmitted(
+        recorded, SIGTERM, [&](const std::optional<QByteArray>& program) {
+            refusal = brisolo::helper::programRefusal(program, origin);
+            return !refusal;
+        });
+    if (outcome == Outcome::gone)
         return "Prozess passt nicht zu Startzeit und UID der Aufzeichnung (beendet oder ersetzt)";
-    // The signal goes through a pidfd after a second check, so a pid reused in between
-    // is never hit.
-    if (!control.signal(recorded, SIGTERM))
+    if (outcome == Outcome::failed)
         say("Prozess " + std::to_string(recorded.pid) + ": nicht beendet");
-    return std::nullopt;
+    return refusal;
 }
 
 int flushCache() {
@@ -80,6 +100,8 @@ int main(int argc, char** argv) {
         return kBatchRefused;
     }
 
+    // The package database as root sees it; built on the first question.
+    const brisolo::linux_backend::PackageOrigin origin;
     // The first argument names the polkit action that was granted: the cache alone, or
     // services and the cache. An authorisation for the cache stops nothing.
     size_t first = 0;
@@ -100,9 +122,9 @@ int main(int argc, char** argv) {
         if (!decoded.item) {
             refusal = decoded.refusal;
         } else if (decoded.item->kind == AdminItem::Kind::stopUnit) {
-            refusal = stopUnit(decoded.item->unit);
+            refusal = stopUnit(decoded.item->unit, origin);
         } else if (decoded.item->kind == AdminItem::Kind::terminate) {
-            refusal = terminate(decoded.item->process);
+            refusal = terminate(decoded.item->process, origin);
         } else {
             return flushCache();
         }

@@ -25,7 +25,6 @@ struct Platform {
     const ProcessControl& control;
     const AppControl& appControl;
     const PrivilegedRunner& privileged;
-    const AdminCommands& admin;
     const Clock& clock;
 };
 

@@ -7,8 +7,8 @@
 
 namespace brisolo {
 
-// One stop of the administrator batch: the system job `systemJob` when it is set, else the
-// root process `process`.
+// One stop of the administrator batch: the system job `systemJob` when it is set (a label
+// that has passed isSafeLabel), else the root process `process`.
 struct AdminStop {
     QString systemJob;
     ProcessIdentity process;
@@ -23,6 +23,7 @@ enum class AdminOutcome {
     noAgent,        // nobody could be asked: no authentication agent (or no authority at all)
     notAuthorized,  // asked, but refused
     batchRefused,   // the helper refused the whole batch: nothing ran
+    untrusted,      // the helper could be changed by others than root: never started
     flushFailed,    // the steps ran, the flush did not succeed
     failed,         // anything else: the runner could not start or ended abnormally
 };
@@ -40,39 +41,16 @@ struct AdminResult {
     }
 };
 
-// Runs one shell line with administrator rights; abstract so tests need no password dialog.
+// Runs the administrator part of a run with administrator rights; abstract so tests need
+// no password dialog. The batch travels as data, `stops` in order and then the flush of the
+// file cache, which always comes last: each platform encodes it once, at its own edge.
 class PrivilegedRunner {
 public:
     virtual ~PrivilegedRunner() = default;
 
-    // Blocks until done; called on a background thread. `done` exactly when the line ran and
-    // exited with status 0.
-    virtual AdminResult run(const QString& scriptLine) const = 0;
-
-    // The same batch twice: as the shell line, and as data (`stops` in order, then the cache
-    // flush) for a runner that can hand it to a program of its own instead of a root shell.
-    // Answers as run() does; by default it runs the line.
-    virtual AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
-        (void)stops;
-        return run(scriptLine);
-    }
-};
-
-// The command texts of the administrator script in the platform's dialect. Each returns
-// fixed text and decimal digits only, apart from a label that has passed isSafeLabel.
-class AdminCommands {
-public:
-    virtual ~AdminCommands() = default;
-
-    // Stops the system job `label`; always succeeds as a command.
-    virtual QString stopSystemJob(const QString& label) const = 0;
-
-    // Asks the identified root process to terminate, only if it is still that process;
-    // always succeeds as a command.
-    virtual QString terminateProcess(const ProcessIdentity& process) const = 0;
-
-    // Flushes the file cache; its status becomes the script's.
-    virtual QString flushCache() const = 0;
+    // Blocks until done; called on a background thread. `done` exactly when the batch ran and
+    // the flush succeeded.
+    virtual AdminResult run(const QList<AdminStop>& stops) const = 0;
 };
 
 }  // namespace brisolo

@@ -14,6 +14,11 @@ struct ProcessIdentity {
     bool operator==(const ProcessIdentity&) const = default;
 };
 
+// The first hundred pids belong to the init process, the kernel's threads and what the
+// system starts at boot: never a vendor's background service, and ending one of them could
+// take the whole system down. The scans and the privileged helper both keep to it.
+inline constexpr int32_t kFirstOfferablePid = 101;
+
 // Signals processes by identity; abstract so tests can stage ended or reused pids.
 class ProcessControl {
 public:

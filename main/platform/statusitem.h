@@ -31,6 +31,9 @@ struct StatusItemHandlers {
     std::function<void()> menuAboutToShow;
     // A menu entry was chosen.
     std::function<void(int id)> triggered;
+    // The session the item was shown in is over (its bus went away); never called for an
+    // item that had no session to begin with.
+    std::function<void()> sessionEnded;
 };
 
 // The agent's item in the panel: a symbol, a short text beside it and a menu. Abstract so

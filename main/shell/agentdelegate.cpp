@@ -1,11 +1,28 @@
 #include "shell/agentdelegate.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include "memory/formatbytes.h"
 #include "memory/memory.h"
 
 namespace brisolo {
+
+std::optional<QString> saveSettings(QSettings& settings) {
+    settings.sync();
+    const QString file = settings.fileName();
+    if (settings.status() != QSettings::NoError)
+        return QStringLiteral("Einstellungen nicht gespeichert: %1").arg(file);
+    // A full disk once left an empty file behind a sync that reported success.
+    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0)
+        return QStringLiteral("Einstellungen nicht gespeichert: %1 ist leer").arg(file);
+    const QSettings written(file, settings.format());
+    for (const QString& key : settings.allKeys()) {
+        if (written.value(key) != settings.value(key))
+            return QStringLiteral("Einstellungen nicht gespeichert: %1 ohne %2").arg(file, key);
+    }
+    return std::nullopt;
+}
 
 QList<StatusMenuEntry> AgentDelegate::menu(bool loginEnabled) {
     const StatusMenuEntry separator;
@@ -42,6 +59,12 @@ void AgentDelegate::applicationDidFinishLaunching() {
         .menuAboutToShow =
             [this] { m_services.statusItem.setChecked(loginEntry, loginItemEnabled()); },
         .triggered = [this](int entry) { triggered(entry); },
+        // The session the agent belonged to is over; the next one starts it afresh.
+        .sessionEnded =
+            [this] {
+                qInfo().noquote() << QStringLiteral("Sitzungsbus verloren: Brisolo endet.");
+                if (m_services.quit) m_services.quit();
+            },
     });
     item.setMenu(menu(loginItemEnabled()));
     refreshTitle();
@@ -52,7 +75,8 @@ void AgentDelegate::applicationDidFinishLaunching() {
         setLoginItem(true);
         // Written whatever came of it, so a failed registration is not tried at every start.
         settings.setValue(kLoginConfiguredKey, true);
-        settings.sync();
+        if (const std::optional<QString> failure = saveSettings(settings))
+            qWarning().noquote() << QStringLiteral("Anmeldeobjekt fehlgeschlagen: ") + *failure;
     }
 }
 
@@ -73,6 +97,9 @@ void AgentDelegate::triggered(int entry) {
 }
 
 void AgentDelegate::openUI(ScreenAnchor at) {
+    const Clock::TimePoint now = m_services.clock.now();
+    if (m_lastOpen && now - *m_lastOpen < kOpenInterval) return;
+    m_lastOpen = now;
     WindowLauncher& launcher = m_services.launcher;
     if (launcher.running()) {
         launcher.raise();

@@ -3,7 +3,9 @@
 #include <QSettings>
 #include <QString>
 #include <functional>
+#include <optional>
 
+#include "platform/clock.h"
 #include "platform/kernelmemory.h"
 #include "platform/loginitem.h"
 #include "platform/statusitem.h"
@@ -11,6 +13,10 @@
 #include "platform/windowlauncher.h"
 
 namespace brisolo {
+
+// Writes `settings` to disk and reads the file back: why they did not reach it (sync
+// failed, the file is empty or lacks a value just set), or nothing when they did.
+std::optional<QString> saveSettings(QSettings& settings);
 
 // The always-running part of Brisolo: the free-memory figure in the panel, refreshed every
 // 3 seconds, the window opened on a click, and the login item.
@@ -20,6 +26,9 @@ public:
     enum Entry { openWindowEntry = 1, loginEntry = 2, quitEntry = 3 };
 
     static constexpr std::chrono::seconds kRefreshInterval{3};
+    // Clicks closer together than this open or raise the window once: any process on the
+    // session bus may call Activate, and each raise costs the display server too.
+    static constexpr std::chrono::milliseconds kOpenInterval{500};
     static inline const QString kLoginConfiguredKey = QStringLiteral("loginConfigured");
 
     // What the agent works with; every one must outlive it. `quit` ends the event loop.
@@ -30,6 +39,7 @@ public:
         LoginItem& loginItem;
         QSettings& settings;
         Ticker& ticker;
+        const Clock& clock;
         std::function<void()> quit;
     };
 
@@ -42,7 +52,8 @@ public:
     void applicationDidFinishLaunching();
 
     // Raises the running window process, or ends the other copies of Brisolo and starts a
-    // fresh one placed at the panel's edge near `at`.
+    // fresh one placed at the panel's edge near `at`; nothing within kOpenInterval of the
+    // last time.
     void openUI(ScreenAnchor at);
 
     // openUI where the item says a window belongs: for the menu entry and for requests that
@@ -70,6 +81,7 @@ private:
     void triggered(int entry);
 
     Services m_services;
+    std::optional<Clock::TimePoint> m_lastOpen;
 };
 
 }  // namespace brisolo

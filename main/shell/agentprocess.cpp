@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSettings>
@@ -11,6 +13,7 @@
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
 #include "platform/qt/qtticker.h"
+#include "platform/qt/steadyclock.h"
 #include "shell/agentdelegate.h"
 #include "shell/processes.h"
 
@@ -23,6 +26,10 @@ const QString kAppId = QStringLiteral("org.brisolo.Brisolo");
 }  // namespace
 
 int runAgentProcess(int argc, char** argv) {
+    // Any process on the session bus may send the agent large messages. With a fixed
+    // threshold every large block is mapped on its own and handed back when freed; glibc's
+    // sliding one would keep the largest message's worth of heap for good.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // A status item needs only the session bus: without any display the agent still runs.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -52,11 +59,12 @@ int runAgentProcess(int argc, char** argv) {
         executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
         control, [&apps](const ProcessIdentity& copy) { apps.terminate(copy); });
     linux_backend::XdgAutostart login =
-        linux_backend::XdgAutostart::forEnvironment(kAppId, QString::fromLocal8Bit(executable));
+        linux_backend::XdgAutostart::forEnvironment(kAppId, executable);
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
                        QStringLiteral("brisolo"));
     linux_backend::PanelStatusItem item(QDBusConnection::sessionBus(), kAppId);
     QtTicker ticker;
+    SteadyClock clock;
 
     AgentDelegate agent({
         .statusItem = item,
@@ -65,6 +73,7 @@ int runAgentProcess(int argc, char** argv) {
         .loginItem = login,
         .settings = settings,
         .ticker = ticker,
+        .clock = clock,
         .quit = [] { QCoreApplication::quit(); },
     });
     name.onActivate([&agent] { agent.openUIAtItem(); });

@@ -1,11 +1,16 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/linux/trustedpath.h"
 #include "shell/processes.h"
 
 namespace brisolo {
@@ -35,10 +40,27 @@ int runWindowProcess(int argc, char** argv) {
             .lexically_normal(),
     };
     std::string errors;
+    // Whoever may change the module runs code as us: only our own files and root's count.
+    const std::vector<uid_t> owners{::geteuid(), 0};
     for (const std::string& path : candidates) {
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The file is judged and loaded through one descriptor, so it cannot be swapped in
+        // between; its folders are judged by name up to "/".
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            errors += "\n  " + path + ": " + std::strerror(errno);
+            continue;
+        }
+        if (const std::string why = linux_backend::distrustOfOpened(fd, path, owners);
+            !why.empty()) {
+            ::close(fd);
+            errors += "\n  " + path + ": nicht vertrauenswürdig, " + why;
+            continue;
+        }
+        void* module =
+            ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ::close(fd);
         if (!module) {
-            errors += std::string("\n  ") + ::dlerror();
+            errors += "\n  " + path + ": " + ::dlerror();
             continue;
         }
         using Entry = int (*)(int, char**);

@@ -40,9 +40,8 @@ public:
         : registry([this](const QString& path) { return isSystemPath(origin, path); }, dirs) {}
 
     Platform platform() const {
-        return {fakes.kernel,     tools,       processes,     registry,
-                services,         origin,      fakes.control, fakes.appControl,
-                fakes.privileged, fakes.admin, fakes.clock};
+        return {fakes.kernel, tools,         processes,        registry,         services,
+                origin,       fakes.control, fakes.appControl, fakes.privileged, fakes.clock};
     }
 
     testing::FakePlatform fakes;

@@ -211,7 +211,7 @@ TEST_P(SecondStart, ChangesNothingAndStartsNothing) {
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(fake.appControl.terminated, (QList<int32_t>{700, 701}));
     EXPECT_EQ(fake.services.stopped, QStringList{QString::number(kOwnUid) + "/vendor.syncd"});
-    EXPECT_EQ(fake.privileged.lines.size(), 1);
+    EXPECT_EQ(fake.privileged.batches.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SecondStart,

@@ -182,8 +182,8 @@ TEST_F(Executors, AHangingStopRequestNeverHoldsUpTheWindow) {
     HeldStop held;
     held.jobMap = fake.services.jobMap;
     const Platform p = fake.platform();
-    const Platform platform{p.kernel,  p.tools,      p.processes,  p.apps,  held,   p.origin,
-                            p.control, p.appControl, p.privileged, p.admin, p.clock};
+    const Platform platform{p.kernel, p.tools,   p.processes,  p.apps,       held,
+                            p.origin, p.control, p.appControl, p.privileged, p.clock};
     Cleaner c(platform);
     c.prepareExtreme();
     settle();

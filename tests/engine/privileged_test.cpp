@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "engine/cleaner.h"
-#include "platform/macos/launchdcommands.h"
 #include "scene.h"
 
 namespace brisolo::testing {
@@ -25,64 +24,24 @@ ProcessIdentity identity(int32_t pid) {
     return ProcessIdentity{pid, 5000, 0};
 }
 
-TEST(PrivilegedScript, EmptyListOnlyFlushes) {
-    EXPECT_EQ(privilegedScript({}, {}, macos_backend::LaunchdAdminCommands()), "/usr/sbin/purge");
-    EXPECT_EQ(privilegedScript({}, {}, FakeAdminCommands()), "flush");
-}
-
-TEST(PrivilegedScript, DaemonByLabelThenProcessByPidThenPurge) {
+TEST(PrivilegedStops, DaemonsBySafeLabelEverythingElseByRecordedIdentity) {
     const QList<ServiceTarget> services{
         rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
-        rootService(812, ServiceKind::loose())};
-    const Cleaner::Identities ids{{700, identity(700)}, {812, identity(812)}};
-    EXPECT_EQ(
-        privilegedScript(services, ids, macos_backend::LaunchdAdminCommands()),
-        "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || true ; "
-        "/usr/sbin/purge");
-}
-
-TEST(PrivilegedScript, RootAgentsAndUnsafeDaemonsGoByPidAndUnrecordedPidsNotAtAll) {
-    const QList<ServiceTarget> services{
-        rootService(701, ServiceKind::userAgent("com.vendor.agent")),
+        rootService(701, ServiceKind::userAgent("com.vendor.agent")),  // never by its label
         rootService(702, ServiceKind::systemDaemon("has space")),
         rootService(703, ServiceKind::loose()),  // ended before its identity was taken
         rootService(-1, ServiceKind::loose()),   // would signal every process
         rootService(0, ServiceKind::loose()),    // would signal our process group
+        rootService(812, ServiceKind::loose()),
     };
-    const Cleaner::Identities ids{
-        {701, identity(701)}, {702, identity(702)}, {-1, identity(-1)}, {0, identity(0)}};
-    EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()), "term 701 ; term 702 ; flush");
-}
-
-TEST(PrivilegedStops, TheDataFormHoldsTheSameStepsAsTheLine) {
-    const QList<ServiceTarget> services{
-        rootService(700, ServiceKind::systemDaemon("com.vendor.daemon")),
-        rootService(701, ServiceKind::userAgent("com.vendor.agent")),
-        rootService(702, ServiceKind::systemDaemon("has space")),
-        rootService(703, ServiceKind::loose()),  // ended before its identity was taken
-        rootService(0, ServiceKind::loose()),
-    };
-    const Cleaner::Identities ids{
-        {700, identity(700)}, {701, identity(701)}, {702, identity(702)}, {0, identity(0)}};
-    const QList<AdminStop> stops = privilegedStops(services, ids);
-    EXPECT_EQ(stops, (QList<AdminStop>{
-                         {"com.vendor.daemon", {}}, {{}, identity(701)}, {{}, identity(702)}}));
-    EXPECT_EQ(privilegedScript(stops, FakeAdminCommands()),
-              privilegedScript(services, ids, FakeAdminCommands()));
-}
-
-TEST(PrivilegedScript, HandsTheRecordedIdentityToTheKill) {
-    struct Recording : FakeAdminCommands {
-        mutable std::vector<ProcessIdentity> asked;
-        QString terminateProcess(const ProcessIdentity& p) const override {
-            asked.push_back(p);
-            return FakeAdminCommands::terminateProcess(p);
-        }
-    } admin;
     const ProcessIdentity recorded{812, 777, 0};
-    privilegedScript({rootService(812, ServiceKind::loose())}, {{812, recorded}}, admin);
-    ASSERT_EQ(admin.asked.size(), 1u);
-    EXPECT_EQ(admin.asked[0], recorded);
+    const Cleaner::Identities ids{{700, identity(700)}, {701, identity(701)}, {702, identity(702)},
+                                  {-1, identity(-1)},   {0, identity(0)},     {812, recorded}};
+    EXPECT_EQ(
+        privilegedStops(services, ids),
+        (QList<AdminStop>{
+            {"com.vendor.daemon", {}}, {{}, identity(701)}, {{}, identity(702)}, {{}, recorded}}));
+    EXPECT_EQ(privilegedStops({}, {}), QList<AdminStop>{});
 }
 
 // Texts that would change a command if they reached one.
@@ -98,19 +57,14 @@ const std::vector<QString>& hostileLabels() {
     return labels;
 }
 
-TEST(HostileLabels, NeverReachTheAdministratorScript) {
+TEST(HostileLabels, NeverReachTheAdministratorBatch) {
     for (const QString& label : hostileLabels()) {
         SCOPED_TRACE(label);
         const QList<ServiceTarget> services{rootService(4100, ServiceKind::systemDaemon(label)),
                                             rootService(4101, ServiceKind::userAgent(label))};
         const Cleaner::Identities ids{{4100, identity(4100)}, {4101, identity(4101)}};
-        const QString launchd =
-            privilegedScript(services, ids, macos_backend::LaunchdAdminCommands());
-        EXPECT_EQ(launchd,
-                  "/bin/kill -TERM 4100 || true ; /bin/kill -TERM 4101 || true ; /usr/sbin/purge");
-        EXPECT_TRUE(macos_backend::osascriptSource(launchd).has_value());
-        EXPECT_EQ(privilegedScript(services, ids, FakeAdminCommands()),
-                  "term 4100 ; term 4101 ; flush");
+        EXPECT_EQ(privilegedStops(services, ids),
+                  (QList<AdminStop>{{{}, identity(4100)}, {{}, identity(4101)}}));
     }
 }
 
@@ -153,7 +107,6 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
     settle();
     cleaner->start(true);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(fake.privileged.lines, QStringList{"stop vendor.rootd ; term 902 ; flush"});
     ASSERT_EQ(fake.privileged.batches.size(), 1);
     EXPECT_EQ(fake.privileged.batches[0],
               (QList<AdminStop>{{"vendor.rootd", {}}, {{}, *fake.control.identify(902)}}));
@@ -163,7 +116,7 @@ TEST_F(PrivilegedStep, TheExtremeRunPassesItsRootServicesOnceUnderOnePrompt) {
 // and not at all once the Cleaner is gone.
 class HeldRunner : public PrivilegedRunner {
 public:
-    AdminResult run(const QString&) const override {
+    AdminResult run(const QList<AdminStop>&) const override {
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_answer.has_value(); });
         return {*m_answer ? AdminOutcome::done : AdminOutcome::cancelled, false, 0, {}};
@@ -185,8 +138,8 @@ private:
 TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft) {
     HeldRunner held;
     const Platform p = fake.platform();
-    Platform platform{p.kernel,  p.tools,      p.processes, p.apps,  p.services, p.origin,
-                      p.control, p.appControl, held,        p.admin, p.clock};
+    Platform platform{p.kernel, p.tools,   p.processes,  p.apps, p.services,
+                      p.origin, p.control, p.appControl, held,   p.clock};
     Cleaner c(platform);
     c.start(false);
     int etaWrites = 0;
@@ -208,8 +161,8 @@ TEST_F(PrivilegedStep, EtaSitsAtZeroWhileThePromptOverrunsThenJumpsToWhatIsLeft)
 TEST_F(PrivilegedStep, ACleanerDestroyedDuringThePromptIsNotResumed) {
     HeldRunner held;
     const Platform p = fake.platform();
-    Platform platform{p.kernel,  p.tools,      p.processes, p.apps,  p.services, p.origin,
-                      p.control, p.appControl, held,        p.admin, p.clock};
+    Platform platform{p.kernel, p.tools,   p.processes,  p.apps, p.services,
+                      p.origin, p.control, p.appControl, held,   p.clock};
     auto c = std::make_unique<Cleaner>(platform);
     c->start(false);
     fake.clock.advance(1s);

@@ -104,8 +104,8 @@ TEST_P(AdminStepEnd, EndsInDoneWithItsRemark) {
     ASSERT_TRUE(runToDone());
     EXPECT_EQ(cleaner->note(),
               row.note.isEmpty() ? std::nullopt : std::optional<QString>(row.note));
-    EXPECT_EQ(fake.privileged.lines.size(), 1);  // one prompt per run
-    EXPECT_EQ(fake.kernel.reads - reads, 2);     // before and after
+    EXPECT_EQ(fake.privileged.batches.size(), 1);  // one prompt per run
+    EXPECT_EQ(fake.kernel.reads - reads, 2);       // before and after
     EXPECT_EQ(cleaner->progress(), 1.0);
 }
 
@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "Dateicache nicht geleert – keine Berechtigung als Administrator."},
         AdminRow{"BatchRefused", true, true, AdminOutcome::batchRefused, false,
                  "Systemdienste und Dateicache übersprungen – vom Hilfsprogramm abgelehnt."},
+        AdminRow{"HelperUntrusted", true, true, AdminOutcome::untrusted, false,
+                 "Systemdienste und Dateicache übersprungen – das Hilfsprogramm ist nicht "
+                 "vertrauenswürdig."},
         AdminRow{"FlushFailedAfterTheServices", true, true, AdminOutcome::flushFailed, false,
                  "Dateicache nicht geleert – das Leeren ist fehlgeschlagen."},
         AdminRow{"StepRefused", true, true, AdminOutcome::done, true,
@@ -148,7 +151,7 @@ TEST_F(Run, GentleRunFlushesOnlyAndLeavesNoteAbsent) {
     cleaner->cancelConfirmation();
     cleaner->start(false);
     ASSERT_TRUE(runToDone());
-    EXPECT_EQ(fake.privileged.lines, QStringList{"flush"});
+    EXPECT_EQ(fake.privileged.batches, QList<QList<AdminStop>>{{}});  // the flush alone
     EXPECT_TRUE(fake.appControl.terminated.isEmpty());
     EXPECT_TRUE(fake.control.sent.empty());
     EXPECT_EQ(cleaner->note(), std::nullopt);

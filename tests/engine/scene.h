@@ -146,13 +146,13 @@ protected:
     std::unique_ptr<Cleaner> cleaner;
 
 private:
-    // A root process the administrator script stopped, read once the run has resumed.
+    // A root process the administrator batch stopped, read once the run has resumed.
     bool endedByScript(const Proc& p) const {
         if (!AdminResult{fake.privileged.outcome, false, 0, {}}.ran()) return false;
-        for (const QString& line : fake.privileged.lines)
-            for (const QString& command : line.split(QStringLiteral(" ; ")))
-                if (command == "term " + QString::number(p.pid) ||
-                    (!p.label.isEmpty() && command == "stop " + p.label))
+        for (const QList<AdminStop>& batch : fake.privileged.batches)
+            for (const AdminStop& stop : batch)
+                if ((stop.systemJob.isEmpty() && stop.process.pid == p.pid) ||
+                    (!p.label.isEmpty() && stop.systemJob == p.label))
                     return true;
         return false;
     }

@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <cerrno>
+#include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helper/adminbatch.h"
@@ -33,8 +36,13 @@ struct HelperRun {
     std::string errors;  // the helper's standard error
 };
 
-HelperRun runHelper(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>(BRISOLO_HELPER)};
+// The helper with `arguments`, started through `launcher` (a program and its first
+// arguments, the helper's path after them) when one is given.
+HelperRun runHelper(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& launcher = {}) {
+    std::vector<char*> argv;
+    for (const std::string& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(BRISOLO_HELPER));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int fds[2];
@@ -94,45 +102,48 @@ protected:
     }
 };
 
-TEST_F(Helper, StopsAProcessOnlyWhileItsRecordedIdentityHolds) {
+TEST_F(Helper, StopsARootProcessOnlyWhileItsRecordedIdentityHolds) {
     struct Case {
         const char* name;
         bool asNobody;
         int64_t startShift;
         int64_t uidShift;
-        bool stopped;
+        const char* refusal;  // none: the process is stopped
     };
+    constexpr const char* kGone = "passt nicht";
+    constexpr const char* kNotRoot = "nur Prozesse von root";
     const Case cases[] = {
         {.name = "root, matching",
          .asNobody = false,
          .startShift = 0,
          .uidShift = 0,
-         .stopped = true},
-        {.name = "nobody, matching",
-         .asNobody = true,
-         .startShift = 0,
-         .uidShift = 0,
-         .stopped = true},
+         .refusal = nullptr},
         {.name = "other start time",
          .asNobody = false,
          .startShift = 1,
          .uidShift = 0,
-         .stopped = false},
+         .refusal = kGone},
         {.name = "earlier start time",
          .asNobody = false,
          .startShift = -1,
          .uidShift = 0,
-         .stopped = false},
+         .refusal = kGone},
+        // The user's own processes go through the unprivileged path, never through root.
+        {.name = "nobody, matching",
+         .asNobody = true,
+         .startShift = 0,
+         .uidShift = 0,
+         .refusal = kNotRoot},
         {.name = "nobody recorded as root",
          .asNobody = true,
          .startShift = 0,
          .uidShift = -65534,
-         .stopped = false},
+         .refusal = kGone},
         {.name = "root recorded as nobody",
          .asNobody = false,
          .startShift = 0,
          .uidShift = 65534,
-         .stopped = false},
+         .refusal = kNotRoot},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,14 +154,14 @@ TEST_F(Helper, StopsAProcessOnlyWhileItsRecordedIdentityHolds) {
 
         const HelperRun run = runHelper({stop(recorded)});
         EXPECT_EQ(run.exitCode, 0);
-        if (c.stopped) {
+        if (!c.refusal) {
             EXPECT_TRUE(service->waitUntilZombie(5s));
             EXPECT_TRUE(brisolo::testing::killedBy(service->waitExit(1s), SIGTERM));
             EXPECT_EQ(run.errors, "");
         } else {
             EXPECT_TRUE(service->alive());
             EXPECT_NE(run.errors.find("abgelehnt: Eintrag 1"), std::string::npos) << run.errors;
-            EXPECT_NE(run.errors.find("passt nicht"), std::string::npos) << run.errors;
+            EXPECT_NE(run.errors.find(c.refusal), std::string::npos) << run.errors;
         }
     }
 }
@@ -242,6 +253,111 @@ TEST_F(Helper, RefusesAnOversizedBatchWhole) {
     while (batch.size() < kMaxItems) batch.push_back("unit=");
     EXPECT_EQ(runHelper(batch).exitCode, 0);
     EXPECT_TRUE(service->waitUntilZombie(5s));
+}
+
+// A systemctl that writes each call to `log` and answers "show" as systemd would on this
+// machine for dbus.service and ssh.service, for a third-party unit "vendor-test.service"
+// whose file and program lie in `dir`, and with "not-found" for any other unit.
+QByteArray systemctlRecorder(const QString& dir, const QString& log) {
+    return QStringLiteral(R"(#!/bin/sh
+printf '%s\n' "$*" >> '%1'
+[ "$1" = show ] || exit 0
+for unit; do :; done
+case "$unit" in
+  vendor-test.service) file='%2/vendor-test.service'; program='%2/sleep' ;;
+  dbus.service) file=/lib/systemd/system/dbus.service; program=/usr/bin/dbus-daemon ;;
+  ssh.service) file=/lib/systemd/system/ssh.service; program=/usr/sbin/sshd ;;
+  *) printf 'Id=%s\nLoadState=not-found\nFragmentPath=\nExecStart=\n' "$unit"; exit 0 ;;
+esac
+printf 'ExecStart={ path=%s ; argv[]=%s ; ignore_errors=no ; pid=0 ; code=(null) ; status=0/0 }\nFragmentPath=%s\nLoadState=loaded\nId=%s\n' "$program" "$program" "$file" "$unit"
+)")
+        .arg(log, dir)
+        .toUtf8();
+}
+
+TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
+    if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
+        GTEST_SKIP() << "this machine's /proc/sys is read-only";
+    if (ChildProcess({"/usr/bin/unshare", "-m", "--", "/bin/true"}).waitExit(10s) != 0)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    brisolo::testing::TempDir dir;
+    const QString log = dir.path() + QStringLiteral("/systemctl.log");
+    const QString recorder = dir.write("systemctl", systemctlRecorder(dir.path(), log));
+    const QString copy = dir.path() + QStringLiteral("/sleep");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), copy));
+    ASSERT_EQ(::chmod(recorder.toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(copy.toLocal8Bit().constData(), 0755), 0);
+    dir.write("vendor-test.service", "[Service]\nExecStart=" + copy.toUtf8() + " 600\n");
+
+    // Nobody's process runs a program of no package too, so only its owner holds it back. A
+    // name of its own keeps it apart from the services other tests start as nobody.
+    const QString nobodysCopy = dir.path() + QStringLiteral("/nobody-sleep");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), nobodysCopy));
+    ASSERT_EQ(::chmod(nobodysCopy.toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+    ChildProcess nobodys({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          "--", nobodysCopy.toStdString(), "600"});
+    ChildProcess packaged({"/usr/bin/sleep", "600"});
+    ChildProcess thirdParty({copy.toStdString(), "600"});
+    ASSERT_TRUE(nobodys.started() && packaged.started() && thirdParty.started());
+    // setpriv has become the copy once the kernel names that as its program.
+    const auto runsCopy = [&] {
+        char link[PATH_MAX];
+        const std::string exe = "/proc/" + std::to_string(nobodys.pid()) + "/exe";
+        const ssize_t n = ::readlink(exe.c_str(), link, sizeof link);
+        return n > 0 && std::string(link, size_t(n)) == nobodysCopy.toStdString();
+    };
+    for (int i = 0; i < 1000 && !runsCopy(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(runsCopy());
+    const std::string nobody = stop(identityOf(nobodys));
+    const std::string packagedStep = stop(identityOf(packaged));
+    const std::string thirdPartyStep = stop(identityOf(thirdParty));
+
+    // In a mount namespace of its own, the recorder stands in for /usr/bin/systemctl.
+    const HelperRun run = runHelper(
+        {"unit=sysinit.target", "unit=dbus.service", "unit=ssh.service", "unit=vendor-test.service",
+         nobody, packagedStep, thirdPartyStep, "flush"},
+        {"/usr/bin/unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
+         "mount --bind \"$0\" /usr/bin/systemctl && exec \"$@\"", recorder.toStdString()});
+
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(thirdParty.waitUntilZombie(5s));
+    EXPECT_TRUE(brisolo::testing::killedBy(thirdParty.waitExit(1s), SIGTERM));
+    EXPECT_TRUE(nobodys.alive());
+    EXPECT_TRUE(packaged.alive());
+
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QByteArray recorded = calls.readAll();
+    // Units are only asked about, and a target not even that; only the third-party service
+    // is stopped.
+    EXPECT_EQ(recorded,
+              "show -p Id,LoadState,FragmentPath,ExecStart -- dbus.service\n"
+              "show -p Id,LoadState,FragmentPath,ExecStart -- ssh.service\n"
+              "show -p Id,LoadState,FragmentPath,ExecStart -- vendor-test.service\n"
+              "stop -- vendor-test.service\n");
+    const struct {
+        int entry;
+        const char* reason;
+    } refusals[] = {
+        {1, "nur Dienste (.service)"},
+        {2, "die Unit-Datei oder ihr Programm gehört zum System"},
+        {3, "die Unit-Datei oder ihr Programm gehört zum System"},
+        {5, "nur Prozesse von root"},
+        {6, "das Programm des Prozesses gehört zum System"},
+    };
+    for (const auto& r : refusals) {
+        const std::string line = "abgelehnt: Eintrag " + std::to_string(r.entry) + " ";
+        const size_t at = run.errors.find(line);
+        ASSERT_NE(at, std::string::npos) << line << run.errors;
+        EXPECT_NE(run.errors.substr(at, run.errors.find('\n', at) - at).find(r.reason),
+                  std::string::npos)
+            << r.reason << "\n"
+            << run.errors;
+    }
+    size_t lines = 0;
+    for (char ch : run.errors) lines += ch == '\n';
+    EXPECT_EQ(lines, std::size(refusals)) << run.errors;
 }
 
 // Pages of `path` in the page cache, counted with mincore on a fresh mapping.

@@ -6,6 +6,6 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
-    std::puts(brisolo::linux_backend::installedHelperFor(argv[1]).c_str());
+    std::puts(brisolo::linux_backend::helperFor(argv[1]).c_str());
     return 0;
 }

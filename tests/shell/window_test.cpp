@@ -1,13 +1,19 @@
 // The window process for real: the program itself under a private X server with openbox.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
+#include <functional>
 
 #include "support/childprocess.h"
 #include "support/privatebus.h"
 #include "support/privatexserver.h"
+#include "support/tempdir.h"
 
 namespace brisolo::testing {
 namespace {
@@ -369,6 +375,71 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
         ChildProcess app(argv, true);
         ASSERT_TRUE(app.started()) << row.name;
         EXPECT_EQ(app.waitExit(1500ms), std::nullopt) << row.name << ": ended early";
+    }
+}
+
+// A copy of the program and its window module in a folder of its own, as someone might run
+// it from a download folder; root runs it.
+TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+    // A session of its own: a window of a test running beside this one would take the start.
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& dir, const std::string& module)> change;
+        const char* message;  // none: the window starts
+    } rows[] = {
+        {.name = "own files",
+         .change = [](const std::string&, const std::string&) {},
+         .message = nullptr},
+        {.name = "module planted by another user",
+         .change =
+             [](const std::string&, const std::string& module) {
+                 ASSERT_EQ(::chown(module.c_str(), 65534, 65534), 0);
+             },
+         .message = "gehört einem anderen Benutzer"},
+        {.name = "module writable by its group",
+         .change = [](const std::string&,
+                      const std::string& module) { ::chmod(module.c_str(), 0664); },
+         .message = "auch für andere beschreibbar"},
+        {.name = "folder writable by all",
+         .change = [](const std::string& dir, const std::string&) { ::chmod(dir.c_str(), 0777); },
+         .message = "auch für andere beschreibbar"},
+        {.name = "folder of another user",
+         .change = [](const std::string& dir,
+                      const std::string&) { ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0); },
+         .message = "gehört einem anderen Benutzer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir tree;
+        const std::string dir = tree.path().toStdString() + "/bin";
+        const std::string program = dir + "/brisolo";
+        const std::string module = dir + "/brisolo-window.so";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+        ::chmod(dir.c_str(), 0755);
+        ASSERT_TRUE(QFile::copy(BRISOLO, QString::fromStdString(program)));
+        ASSERT_TRUE(QFile::copy(BRISOLO_WINDOW_MODULE, QString::fromStdString(module)));
+        ::chmod(program.c_str(), 0755);
+        ::chmod(module.c_str(), 0644);
+        row.change(dir, module);
+
+        ChildProcess app({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/bin/sh", "-c",
+                          "exec \"$0\" --ui 2>&1", program},
+                         true);
+        ASSERT_TRUE(app.started());
+        if (!row.message) {
+            EXPECT_EQ(app.waitExit(1500ms), std::nullopt) << "ended early";
+            continue;
+        }
+        std::string output;
+        while (const auto line = app.readLine(10s)) output += *line + "\n";
+        EXPECT_TRUE(exitedWith(app.waitExit(10s), 1)) << output;
+        EXPECT_NE(output.find("das Fenster kann nicht geladen werden"), std::string::npos)
+            << output;
+        EXPECT_NE(output.find(row.message), std::string::npos) << output;
     }
 }
 

@@ -200,46 +200,28 @@ private:
     }
 };
 
-// Answers every script with `outcome`; records the lines it was given.
+// Answers every batch with `outcome`; records the batches it was given.
 // Runs on pool threads, two at once when a test drops a run and starts the next: read
-// `lines` only after the run has resumed.
+// `batches` only after the run has resumed.
 class FakePrivilegedRunner : public PrivilegedRunner {
 public:
     AdminOutcome outcome = AdminOutcome::done;
     bool stepsRefused = false;
-    mutable QStringList lines;
     mutable QList<QList<AdminStop>> batches;
 
-    AdminResult run(const QString& scriptLine) const override {
+    AdminResult run(const QList<AdminStop>& stops) const override {
         const std::lock_guard lock(m_mutex);
-        lines << scriptLine;
+        batches << stops;
         AdminResult result;
         result.outcome = outcome;
         result.stepsRefused = stepsRefused;
         result.status = outcome == AdminOutcome::done ? 0 : 1;
         return result;
     }
-    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override {
-        {
-            const std::lock_guard lock(m_mutex);
-            batches << stops;
-        }
-        return run(scriptLine);
-    }
 
 private:
     // One for all runners: a FakePlatform stays movable.
     inline static std::mutex m_mutex;
-};
-
-// Readable stand-ins for the platform's command texts.
-class FakeAdminCommands : public AdminCommands {
-public:
-    QString stopSystemJob(const QString& label) const override { return "stop " + label; }
-    QString terminateProcess(const ProcessIdentity& p) const override {
-        return "term " + QString::number(p.pid);
-    }
-    QString flushCache() const override { return QStringLiteral("flush"); }
 };
 
 // Virtual time: sleepers wake only when a test advances the clock past their wake time.
@@ -297,12 +279,11 @@ struct FakePlatform {
     FakeProcessControl control;
     FakeAppControl appControl{&control};
     FakePrivilegedRunner privileged;
-    FakeAdminCommands admin;
     FakeClock clock;
 
     Platform platform() const {
-        return {kernel,  tools,      processes,  apps,  services, origin,
-                control, appControl, privileged, admin, clock};
+        return {kernel, tools,   processes,  apps,       services,
+                origin, control, appControl, privileged, clock};
     }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/cleaner.h"
+#include "platform/linux/pkexecrunner.h"
 #include "realplatform.h"
 #include "support/childprocess.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     QCoreApplication app(argc, argv);
     brisolo::linux_backend::LinuxProcessControl control;
-    brisolo::linux_backend::LinuxAdminCommands admin;
+    const brisolo::linux_backend::PkexecRunner root;
 
     // The backends: an identity recorded for one process, a newcomer under its pid.
     {
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
         if (!newcomer) return 77;
         report(control.identify(1000) != recorded, "newcomerHasAnotherIdentity");
         report(!control.signal(*recorded, SIGTERM), "userPathRefuses");
-        ChildProcess shell({"/bin/sh", "-c", admin.terminateProcess(*recorded).toStdString()});
-        report(brisolo::testing::exitedWith(shell.waitExit(10s), 0), "rootScriptSucceeds");
+        // The helper, as root, finds another process under the recorded pid and leaves it.
+        const brisolo::AdminResult result = root.run({brisolo::AdminStop{{}, *recorded}});
+        report(result.ran(), "rootHelperRuns", result.errors.toUtf8().constData());
         report(stillAlive(*newcomer), "newcomerUntouched");
     }
 
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
         report(cleaner.stage() == brisolo::Cleaner::Stage::Done, "runEnds",
                cleaner.stepText().toUtf8().constData());
         report(stillAlive(*userNewcomer), "stopServicesSparesNewcomer");
-        report(stillAlive(*rootNewcomer), "privilegedScriptSparesNewcomer");
+        report(stillAlive(*rootNewcomer), "privilegedBatchSparesNewcomer");
     }
     return failures == 0 ? 0 : 1;
 }

@@ -46,7 +46,6 @@ struct RealPlatform {
                 .control = real.control,
                 .appControl = real.appControl,
                 .privileged = real.privileged,
-                .admin = real.admin,
                 .clock = useVirtualClock ? virtualClock : real.clock};
     }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "engine/cleaner.h"
 #include "engine/executors.h"
 #include "memory/memory.h"
+#include "platform/linux/pkexecrunner.h"
 #include "platform/linux/posixtoolrunner.h"
 #include "platform/linux/systemdservices.h"
 #include "realplatform.h"
@@ -115,7 +117,7 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
     Platform platform = real.platform();
     const Platform withX{platform.kernel,     platform.tools,  platform.processes, platform.apps,
                          platform.services,   platform.origin, platform.control,   appControl,
-                         platform.privileged, platform.admin,  platform.clock};
+                         platform.privileged, platform.clock};
     Cleaner cleaner(withX);
     ASSERT_TRUE(openSheet(cleaner));
     ASSERT_TRUE(selectOnly(cleaner, {polite.pid(), stubborn.pid()}));
@@ -199,8 +201,8 @@ TEST_F(RealTime, ASlowStopRequestLeavesTheWindowsThreadFree) {
     ASSERT_TRUE(identity);
     real.useVirtualClock = true;
     const Platform p = real.platform();
-    const Platform platform{p.kernel,  p.tools,      p.processes,  p.apps,  manager, p.origin,
-                            p.control, p.appControl, p.privileged, p.admin, p.clock};
+    const Platform platform{p.kernel, p.tools,   p.processes,  p.apps,       manager,
+                            p.origin, p.control, p.appControl, p.privileged, p.clock};
     ServiceTarget service;
     service.id = stubborn.pid();
     service.kind = ServiceKind::userAgent(QStringLiteral("stand.service"));
@@ -298,6 +300,40 @@ TEST_F(RealTime, GentleRunWithoutRootOrAgentSaysNobodyCouldBeAsked) {
     EXPECT_EQ(probe.readLine(1s),
               "note=Dateicache nicht geleert – niemand konnte nach dem Passwort gefragt werden.");
     EXPECT_TRUE(exitedWith(probe.waitExit(5s), 0));
+}
+
+// A copy of the helper below a folder anyone may write to: the run leaves the
+// administrator step out, says why, and root never starts the copy.
+TEST_F(RealTime, AHelperBelowAWorldWritableFolderIsRefusedWithARemark) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a trusted helper belongs to root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("open/libexec")));
+    const QString helper = dir.filePath("open/libexec/brisolo-helper");
+    const QString ran = dir.filePath("ran");
+    {
+        QFile file(helper);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ntouch '" + ran.toUtf8() + "'\n");
+    }
+    ASSERT_EQ(::chmod(helper.toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.filePath("open").toLocal8Bit().constData(), 0777), 0);
+    const linux_backend::PkexecRunner untrusted(helper.toStdString());
+    real.useVirtualClock = true;
+    const Platform p = real.platform();
+    const Platform platform{p.kernel, p.tools,   p.processes,  p.apps,    p.services,
+                            p.origin, p.control, p.appControl, untrusted, p.clock};
+    Cleaner cleaner(platform);
+    cleaner.start(false);
+    for (int i = 0; i < 2000 && cleaner.stage() != Cleaner::Stage::Done; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        real.virtualClock.advance(50ms);
+    }
+    real.virtualClock.advance(1s);  // the stopped ticker wakes once more and ends
+    ASSERT_EQ(cleaner.stage(), Cleaner::Stage::Done);
+    EXPECT_EQ(cleaner.note(),
+              QStringLiteral("Dateicache nicht geleert – das Hilfsprogramm ist nicht "
+                             "vertrauenswürdig."));
+    EXPECT_FALSE(QFile::exists(ran));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/linux/decimal.h"
+#include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/readfile.h"
 
 namespace brisolo::linux_backend {
@@ -76,20 +77,19 @@ std::optional<uint32_t> parseEffectiveUid(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const {
-    if (pid <= 0) return std::nullopt;
-    // Both files are read through one directory handle: if the pid is reused in between,
-    // the handle refers to the old process and the second read fails instead of mixing two.
-    const std::string path = "/proc/" + std::to_string(pid);
-    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return std::nullopt;
+namespace {
+
+// The identity of the process whose /proc folder `dir` is open, and its program when asked:
+// one handle, so a pid reused in between fails the reads instead of mixing two processes.
+std::optional<ProcessIdentity> identifyAt(int dir, int32_t pid,
+                                          std::optional<QByteArray>* program = nullptr) {
     // No real stat or status file comes near this size.
     constexpr qsizetype kLimit = 65536;
     const std::optional<QByteArray> stat = readWholeFile(dir, "stat", kLimit);
     const std::optional<QByteArray> status =
         stat ? readWholeFile(dir, "status", kLimit) : std::nullopt;
-    ::close(dir);
     if (!stat || !status) return std::nullopt;
+    if (program) *program = executableAt(dir);
 
     const std::optional<ProcStat> fields =
         parseProcStat(std::string_view(stat->constData(), stat->size()));
@@ -101,14 +101,46 @@ std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const 
     return ProcessIdentity{pid, fields->startTime, *uid};
 }
 
+int openProcDir(int32_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid);
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::optional<ProcessIdentity> LinuxProcessControl::identify(int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    const int dir = openProcDir(pid);
+    if (dir < 0) return std::nullopt;
+    std::optional<ProcessIdentity> identity = identifyAt(dir, pid);
+    ::close(dir);
+    return identity;
+}
+
 bool LinuxProcessControl::signal(const ProcessIdentity& process, int signal) const {
-    if (process.pid <= 0) return false;
+    return signalIfAdmitted(process, signal,
+                            [](const std::optional<QByteArray>&) { return true; }) == Outcome::sent;
+}
+
+LinuxProcessControl::Outcome LinuxProcessControl::signalIfAdmitted(
+    const ProcessIdentity& process, int signal,
+    const std::function<bool(const std::optional<QByteArray>&)>& admit) const {
+    if (process.pid <= 0) return Outcome::gone;
     const int pidfd = pidfdOpen(process.pid);
-    if (pidfd < 0) return false;
-    const bool same = identify(process.pid) == process;
-    const bool sent = same && pidfdSendSignal(pidfd, signal) == 0;
+    if (pidfd < 0) return Outcome::gone;
+    // The folder is opened after the pidfd: if it still shows the recorded identity, the
+    // pidfd holds that same process.
+    const int dir = openProcDir(process.pid);
+    std::optional<QByteArray> program;
+    const bool same = dir >= 0 && identifyAt(dir, process.pid, &program) == process;
+    if (dir >= 0) ::close(dir);
+    Outcome outcome = Outcome::gone;
+    if (same && !admit(program))
+        outcome = Outcome::refused;
+    else if (same)
+        outcome = pidfdSendSignal(pidfd, signal) == 0 ? Outcome::sent : Outcome::failed;
     ::close(pidfd);
-    return sent;
+    return outcome;
 }
 
 }  // namespace brisolo::linux_backend

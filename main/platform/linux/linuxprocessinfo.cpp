@@ -1,6 +1,7 @@
 #include "platform/linux/linuxprocessinfo.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,21 +12,29 @@
 
 namespace brisolo::linux_backend {
 
-std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
-    if (pid <= 0) return std::nullopt;
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+std::optional<QByteArray> executableAt(int procDir) {
     std::array<char, 4096> buffer;
-    const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+    const ssize_t n = ::readlinkat(procDir, "exe", buffer.data(), buffer.size());
     if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::nullopt;
     QByteArray path(buffer.data(), n);
 
     static constexpr char kDeleted[] = " (deleted)";
     if (path.endsWith(kDeleted)) {
         struct stat st {};
-        if (::stat(link.c_str(), &st) == 0 && st.st_nlink == 0) {
+        if (::fstatat(procDir, "exe", &st, 0) == 0 && st.st_nlink == 0) {
             path.chop(sizeof kDeleted - 1);
         }
     }
+    return path;
+}
+
+std::optional<QByteArray> LinuxProcessInfo::executablePath(int32_t pid) const {
+    if (pid <= 0) return std::nullopt;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return std::nullopt;
+    std::optional<QByteArray> path = executableAt(dir);
+    ::close(dir);
     return path;
 }
 

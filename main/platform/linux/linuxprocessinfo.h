@@ -20,6 +20,10 @@ public:
     uint32_t ownUid() const override;
 };
 
+// The executable of the process whose /proc folder `procDir` is open, as executablePath
+// names it.
+std::optional<QByteArray> executableAt(int procDir);
+
 // The pids in /proc now, in its order; with `owner`, only the processes of that user. A
 // process may end right after it was listed.
 std::vector<int32_t> runningPids(std::optional<uid_t> owner = std::nullopt);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "helper/adminbatch.h"
 #include "platform/linux/posixtoolrunner.h"
+#include "platform/linux/trustedpath.h"
 
 namespace brisolo::linux_backend {
 
@@ -15,11 +17,11 @@ namespace {
 
 // Starts `argv` through pkexec unless already root and tells how it ended. pkexec is told
 // never to start its text agent: a prompt on a terminal would stop the window by SIGTTOU.
-AdminResult runAsAdministrator(std::vector<const char*> argv, bool helper) {
+AdminResult runAsAdministrator(std::vector<const char*> argv) {
     const bool throughPkexec = ::geteuid() != 0;
     if (throughPkexec) argv.insert(argv.begin(), {"/usr/bin/pkexec", "--disable-internal-agent"});
     const CaughtRun caught = runCatchingErrors(argv);
-    return adminResultOf(caught.status, caught.errors, throughPkexec, helper);
+    return adminResultOf(caught.status, caught.errors, throughPkexec);
 }
 
 std::string realPath(const std::string& path) {
@@ -27,36 +29,37 @@ std::string realPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-// Root's and nobody else's to change: anyone else could swap in a program of their own.
-bool onlyRootMayChange(const std::string& path, bool directory) {
+bool isExecutableFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    const bool kind = directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
-    return kind && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
 
-PkexecRunner::PkexecRunner() : m_helper(installedHelperFor("/proc/self/exe")) {}
+PkexecRunner::PkexecRunner() : m_helper(helperFor("/proc/self/exe")) {}
 
 PkexecRunner::PkexecRunner(std::string helper) : m_helper(std::move(helper)) {}
 
-AdminResult PkexecRunner::run(const QString& scriptLine) const {
-    const QByteArray line = scriptLine.toUtf8();
-    if (line.contains('\0')) return {};  // sh would see a shorter line than we built
-    return runAsAdministrator({"/bin/sh", "-c", line.constData()}, false);
-}
-
-AdminResult PkexecRunner::runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const {
-    if (m_helper.empty()) return run(scriptLine);
+AdminResult PkexecRunner::run(const QList<AdminStop>& stops) const {
+    if (m_helper.empty()) {
+        std::fprintf(stderr,
+                     "brisolo: Administratorschritt nicht ausgeführt: kein Hilfsprogramm\n");
+        return {.outcome = AdminOutcome::failed, .errors = QStringLiteral("kein Hilfsprogramm")};
+    }
+    // Judged right before it runs, not when it was found: whoever may change the helper or
+    // swap a folder above it decides what root runs next.
+    if (const std::string why = helperDistrust(m_helper); !why.empty()) {
+        std::fprintf(stderr, "brisolo: Administratorschritt nicht ausgeführt: %s\n", why.c_str());
+        return {.outcome = AdminOutcome::untrusted, .errors = QString::fromStdString(why)};
+    }
     const std::vector<std::string> arguments = helperArguments(stops);
-    // The first argument picks the polkit action, and with it the prompt's words.
     std::vector<const char*> argv{m_helper.c_str(), stops.isEmpty() ? kCacheMode : kServicesMode};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
-    return runAsAdministrator(std::move(argv), true);
+    return runAsAdministrator(std::move(argv));
 }
 
-AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper) {
+AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec) {
     AdminResult result;
     result.status = status;
     result.errors = QString::fromUtf8(errors).trimmed();
@@ -71,32 +74,37 @@ AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkex
             errors.contains("Not authorized") ? AdminOutcome::notAuthorized : AdminOutcome::noAgent;
     } else if (status == 0) {
         result.outcome = AdminOutcome::done;
-    } else if (helper && status == kHelperBatchRefused) {
+    } else if (status == kHelperBatchRefused) {
         result.outcome = AdminOutcome::batchRefused;
-    } else if (!helper || status == kHelperFlushFailed) {
-        // The shell line's status is its last command's: the flush.
+    } else if (status == kHelperFlushFailed) {
         result.outcome = AdminOutcome::flushFailed;
     } else {
         result.outcome = AdminOutcome::failed;
     }
     // The helper names each step it would not take on a line of its own.
-    result.stepsRefused = helper && result.ran() && errors.contains("abgelehnt");
+    result.stepsRefused = result.ran() && errors.contains("abgelehnt");
     return result;
 }
 
-std::string installedHelperFor(const std::string& executable) {
+std::string helperFor(const std::string& executable) {
     const std::string program = realPath(executable);
     const std::string bindir = "/" BRISOLO_INSTALL_BINDIR;
     const size_t slash = program.rfind('/');
-    if (slash == std::string::npos || slash < bindir.size()) return {};
+    if (slash == std::string::npos) return {};
     const std::string directory = program.substr(0, slash);
-    if (!directory.ends_with(bindir)) return {};
-    const std::string prefix = directory.substr(0, directory.size() - bindir.size());
-    const std::string helperDir = realPath(prefix + "/" BRISOLO_INSTALL_LIBEXECDIR "/brisolo");
-    if (helperDir.empty() || !onlyRootMayChange(helperDir, true)) return {};
-    const std::string helper = helperDir + "/brisolo-helper";
-    if (!onlyRootMayChange(helper, false) || ::access(helper.c_str(), X_OK) != 0) return {};
-    return helper;
+    std::string helper;
+    if (directory.size() > bindir.size() && directory.ends_with(bindir)) {
+        const std::string prefix = directory.substr(0, directory.size() - bindir.size());
+        helper = realPath(prefix + "/" BRISOLO_INSTALL_LIBEXECDIR "/brisolo/brisolo-helper");
+    } else if (program.starts_with(BRISOLO_BUILD_DIR "/")) {
+        helper = realPath(BRISOLO_BUILD_HELPER);
+    }
+    return !helper.empty() && isExecutableFile(helper) ? helper : std::string();
+}
+
+std::string helperDistrust(const std::string& helper) {
+    const std::string why = distrustOf(helper, {0});
+    return why.empty() ? why : "das Hilfsprogramm ist nicht vertrauenswürdig: " + why;
 }
 
 std::vector<std::string> helperArguments(const QList<AdminStop>& stops) {

@@ -8,23 +8,20 @@
 namespace brisolo::linux_backend {
 
 // Runs the batch with administrator rights through pkexec (one polkit prompt), or directly
-// when already root: as data through the installed helper where there is one, else as the
-// shell line through /bin/sh, as from a build tree.
+// when already root, as the helper's arguments: its one encoding on Linux, and no shell runs
+// as root. The helper is the installed one or the build tree's, and must pass its trust
+// check right before it runs.
 class PkexecRunner final : public PrivilegedRunner {
 public:
-    // Uses the helper installed beside the running program, if any.
+    // Uses the helper of the running program (helperFor), if any.
     PkexecRunner();
-    // Uses `helper` for batches; an empty path means the shell line always.
+    // Uses `helper`; with an empty path every batch fails.
     explicit PkexecRunner(std::string helper);
 
-    // No shell around the one we start; standard error caught for the reason, standard
-    // output inherited, standard input the null device.
-    AdminResult run(const QString& scriptLine) const override;
-
-    // Through the helper the stops travel as its arguments and no shell runs as root; its
-    // first argument (kCacheMode without stops, else kServicesMode) picks the polkit action
-    // whose message names what will happen.
-    AdminResult runBatch(const QString& scriptLine, const QList<AdminStop>& stops) const override;
+    // Standard error caught for the reason, standard output inherited, standard input the
+    // null device. The first argument (kCacheMode without stops, else kServicesMode) picks the
+    // polkit action whose message names what will happen.
+    AdminResult run(const QList<AdminStop>& stops) const override;
 
     const std::string& helper() const { return m_helper; }
 
@@ -45,16 +42,21 @@ inline constexpr int kHelperFlushFailed = 1;
 inline constexpr int kHelperBatchRefused = 2;
 
 // What an administrator run's exit `status` (-1: none) and standard error mean. 126 and 127
-// are pkexec's only when `throughPkexec`; 1 and 2 are the helper's only when `helper` ran.
-AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec, bool helper);
+// are pkexec's only when `throughPkexec`.
+AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec);
 
-// The helper installed with the program at `executable`: PREFIX/BINDIR/brisolo gives
-// PREFIX/LIBEXECDIR/brisolo/brisolo-helper, when that is a regular file owned by root that
-// only root may change. Empty for a program run from its build tree.
-std::string installedHelperFor(const std::string& executable);
+// The helper for the program at `executable`: PREFIX/BINDIR/brisolo gives
+// PREFIX/LIBEXECDIR/brisolo/brisolo-helper, and a program run from its build tree the
+// helper built beside it; resolved, and only when it is an executable file. Whether it may
+// be trusted is asked when it is about to run (helperDistrust).
+std::string helperFor(const std::string& executable);
+
+// Why the helper at `helper` must not run as root, or empty when it may: it and every folder
+// above it up to "/" must be root's and writable by nobody else.
+std::string helperDistrust(const std::string& helper);
 
 // The helper's arguments for `stops` followed by the flush, one argument a step. Nothing is
-// filtered here: the helper checks every step itself.
+// filtered here: the helper checks every step itself, as root.
 std::vector<std::string> helperArguments(const QList<AdminStop>& stops);
 
 }  // namespace brisolo::linux_backend

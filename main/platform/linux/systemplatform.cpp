@@ -17,7 +17,6 @@ SystemPlatform::SystemPlatform(const ToolRunner& tools)
                  .control = m_control,
                  .appControl = m_appControl,
                  .privileged = m_privileged,
-                 .admin = m_admin,
                  .clock = m_clock} {}
 
 }  // namespace brisolo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/linux/linuxadmincommands.h"
 #include "platform/linux/linuxappregistry.h"
 #include "platform/linux/linuxkernelmemory.h"
 #include "platform/linux/linuxprocesscontrol.h"
@@ -40,7 +39,6 @@ private:
     linux_backend::LinuxProcessControl m_control;
     linux_backend::X11AppControl m_appControl{m_control, {}};
     linux_backend::PkexecRunner m_privileged;
-    linux_backend::LinuxAdminCommands m_admin;
     SteadyClock m_clock;
     Platform m_platform;
 };

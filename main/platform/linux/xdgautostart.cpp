@@ -1,9 +1,15 @@
 #include "platform/linux/xdgautostart.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/linux/desktopentry.h"
 
@@ -34,14 +40,50 @@ QString execArgument(const QString& word) {
     return quoted;
 }
 
+QString systemError(const QString& path, int error) {
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Written to a hidden file beside it, each write, the flush to disk and the size checked, and
+// only then renamed over the old one: a full disk leaves the old entry, never a short one.
+// (Qt 6.4's QSaveFile committed an empty file on a full tmpfs and reported success.)
 std::optional<QString> writeAtomically(const QString& path, const QByteArray& content) {
-    const QString dir = QFileInfo(path).absolutePath();
+    const QFileInfo info(path);
+    const QString dir = info.absolutePath();
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir())
         return QStringLiteral("%1 ist kein Verzeichnis").arg(dir);
     if (!QDir().mkpath(dir)) return QStringLiteral("%1 kann nicht angelegt werden").arg(dir);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return QStringLiteral("%1: %2").arg(path, file.errorString());
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return systemError(path, errno);
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return systemError(path, error);
+    };
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    struct stat st {};
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) return fail(errno);
+    if (::fstat(fd, &st) != 0) return fail(errno);
+    if (st.st_size != content.size()) return fail(ENOSPC);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return systemError(path, error);
+    }
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return systemError(path, error);
+    }
+    if (::stat(target.constData(), &st) != 0 || st.st_size != content.size())
+        return QStringLiteral("%1 ist nach dem Schreiben nicht vollständig").arg(path);
     return std::nullopt;
 }
 
@@ -75,14 +117,33 @@ QByteArray hiddenCopy(const QByteArray& text) {
 
 }  // namespace
 
-XdgAutostart::XdgAutostart(QString appId, QString executable, QString configHome,
+std::optional<QString> XdgAutostart::entryPathProblem(const QByteArray& executable) {
+    if (!executable.startsWith('/')) return QStringLiteral("Programmpfad unbekannt");
+    // A desktop entry is UTF-8 text of lines: anything else would start another program
+    // than this one, or none.
+    for (const char c : executable) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return QStringLiteral("Programmpfad enthält Steuerzeichen");
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(executable);
+    if (utf8.hasError()) return QStringLiteral("Programmpfad ist kein gültiges UTF-8");
+    for (const QChar c : decoded) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return QStringLiteral("Programmpfad enthält Steuerzeichen");
+    }
+    return std::nullopt;
+}
+
+XdgAutostart::XdgAutostart(QString appId, QByteArray executable, QString configHome,
                            QStringList systemDirs)
     : m_appId(std::move(appId)),
       m_executable(std::move(executable)),
       m_configHome(std::move(configHome)),
       m_systemDirs(std::move(systemDirs)) {}
 
-XdgAutostart XdgAutostart::forEnvironment(QString appId, QString executable) {
+XdgAutostart XdgAutostart::forEnvironment(QString appId, QByteArray executable) {
     // Relative values are invalid by the base-directory rules and are ignored.
     QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!QDir::isAbsolutePath(home)) home = QDir::homePath() + QStringLiteral("/.config");
@@ -132,10 +193,8 @@ bool XdgAutostart::enabled() const {
 
 std::optional<QString> XdgAutostart::setEnabled(bool enabled) {
     if (enabled) {
-        if (!QDir::isAbsolutePath(m_executable)) return QStringLiteral("Programmpfad unbekannt");
-        if (m_executable.contains(QLatin1Char('\n')) || m_executable.contains(QLatin1Char('\r')))
-            return QStringLiteral("Programmpfad enthält einen Zeilenumbruch");
-        return writeAtomically(entryPath(), entryText(m_executable));
+        if (const std::optional<QString> problem = entryPathProblem(m_executable)) return problem;
+        return writeAtomically(entryPath(), entryText(QString::fromUtf8(m_executable)));
     }
     const QString system = systemEntry();
     if (!system.isEmpty()) {

@@ -13,20 +13,26 @@ namespace brisolo::linux_backend {
 class XdgAutostart final : public LoginItem {
 public:
     // `configHome` is the user's configuration folder ($XDG_CONFIG_HOME), `systemDirs` the
-    // system ones ($XDG_CONFIG_DIRS); `executable` is the absolute path the entry starts.
-    XdgAutostart(QString appId, QString executable, QString configHome, QStringList systemDirs);
+    // system ones ($XDG_CONFIG_DIRS); `executable` is the absolute path the entry starts, in
+    // the kernel's bytes.
+    XdgAutostart(QString appId, QByteArray executable, QString configHome, QStringList systemDirs);
 
     // From the environment, as the XDG base-directory rules say.
-    static XdgAutostart forEnvironment(QString appId, QString executable);
+    static XdgAutostart forEnvironment(QString appId, QByteArray executable);
 
     bool enabled() const override;
 
     // Enabling writes our entry; disabling removes it, or writes a copy of the system entry
-    // with Hidden=true over it. Every file is replaced atomically.
+    // with Hidden=true over it. Every file is replaced atomically, and only once all of it
+    // is on the disk; a path the entry cannot hold safely is refused.
     std::optional<QString> setEnabled(bool enabled) override;
 
     // The user's entry, whether or not it exists.
     QString entryPath() const;
+
+    // Why `executable` cannot be written into a desktop entry safely: not absolute, not
+    // valid UTF-8, or with control characters; nothing when it can.
+    static std::optional<QString> entryPathProblem(const QByteArray& executable);
 
     // The text of the entry that starts `executable`.
     static QByteArray entryText(const QString& executable);
@@ -35,7 +41,7 @@ private:
     QString systemEntry() const;  // the first system copy, or empty
 
     QString m_appId;
-    QString m_executable;
+    QByteArray m_executable;
     QString m_configHome;
     QStringList m_systemDirs;
 };

@@ -1,11 +1,17 @@
 #include "platform/macos/launchdcommands.h"
 
+#include <QStringList>
+
+#include "platform/safelabel.h"
+
 namespace brisolo::macos_backend {
 
 // Only the texts are built here; the runner that hands the source to "/usr/bin/osascript"
 // "-e" needs macOS itself and comes with the rest of this backend.
 
 QString LaunchdAdminCommands::stopSystemJob(const QString& label) const {
+    // Where the batch leaves for root: nothing but a checked label reaches the line.
+    if (!isSafeLabel(label)) return QStringLiteral("true");
     return QStringLiteral("/bin/launchctl bootout system/") + label + QStringLiteral(" || true");
 }
 
@@ -20,6 +26,17 @@ QString LaunchdAdminCommands::terminateProcess(const ProcessIdentity& process) c
 
 QString LaunchdAdminCommands::flushCache() const {
     return QStringLiteral("/usr/sbin/purge");
+}
+
+QString launchdScript(const QList<AdminStop>& stops) {
+    const LaunchdAdminCommands commands;
+    QStringList lines;
+    for (const AdminStop& stop : stops) {
+        lines << (stop.systemJob.isEmpty() ? commands.terminateProcess(stop.process)
+                                           : commands.stopSystemJob(stop.systemJob));
+    }
+    lines << commands.flushCache();
+    return lines.join(QStringLiteral(" ; "));
 }
 
 std::optional<QString> osascriptSource(const QString& script) {

@@ -18,51 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 using brisolo::testing::ChildProcess;
 
-class AsRoot : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
-    }
-    PkexecRunner runner;
-};
-
-TEST_F(AsRoot, TrueExactlyWhenTheLineExitsWithZero) {
-    struct Case {
-        const char* line;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"true", true},
-        {"exit 0", true},
-        {"false", false},
-        {"exit 126", false},
-        {"exit 255", false},
-        {"kill -TERM $$", false},  // ended by a signal: no exit status at all
-        {"false ; true", true},    // the last command decides
-        {"true ; false", false},
-        {"/nonexistent/program", false},
-        {"echo to-stderr >&2", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(runner.run(c.line).ok(), c.ok);
-    }
-}
-
-TEST_F(AsRoot, RunsTheLineWithRootRights) {
-    brisolo::testing::TempDir dir;
-    const QString file = dir.filePath("out");
-    ASSERT_TRUE(runner.run("id -u > '" + file + "'").ok());
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll().trimmed(), "0");
-}
-
 TEST(PkexecRunner, WithoutRootAndWithoutAgentNobodyCouldBeAsked) {
     // As nobody the runner goes through pkexec, which finds no authority or agent here (127).
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     ChildProcess probe({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                        "--", PKEXEC_PROBE, "true"},
+                        "--", PKEXEC_PROBE},
                        true);
     ASSERT_TRUE(probe.started());
     EXPECT_EQ(probe.readLine(60s), "noAgent");
@@ -75,38 +35,34 @@ TEST(AdminResultOf, KeepsTheReasonOfEachEnd) {
         int status;
         const char* errors;
         bool throughPkexec;
-        bool helper;
         AdminOutcome outcome;
         bool stepsRefused;
     };
     const Case cases[] = {
-        {"done", 0, "", true, true, AdminOutcome::done, false},
-        {"prompt dismissed", 126, "", true, true, AdminOutcome::cancelled, false},
+        {"done", 0, "", true, AdminOutcome::done, false},
+        {"prompt dismissed", 126, "", true, AdminOutcome::cancelled, false},
         {"no agent", 127,
-         "Error executing command as another user: No authentication agent found.\n", true, true,
+         "Error executing command as another user: No authentication agent found.\n", true,
          AdminOutcome::noAgent, false},
-        {"no authority", 127, "Error getting authority: Could not connect\n", true, false,
+        {"no authority", 127, "Error getting authority: Could not connect\n", true,
          AdminOutcome::noAgent, false},
         {"not authorised", 127,
          "Error executing command as another user: Not authorized\n\nThis incident has been "
          "reported.\n",
-         true, true, AdminOutcome::notAuthorized, false},
-        {"root runs the line: 126 is the line's own", 126, "", false, false,
+         true, AdminOutcome::notAuthorized, false},
+        {"root runs the helper: 126 is no pkexec's", 126, "", false, AdminOutcome::failed, false},
+        {"helper flush failed", 1, "brisolo-helper: Dateicache nicht geleert\n", true,
          AdminOutcome::flushFailed, false},
-        {"helper flush failed", 1, "brisolo-helper: Dateicache nicht geleert\n", true, true,
-         AdminOutcome::flushFailed, false},
-        {"helper refused the batch", 2, "brisolo-helper: abgelehnt: 300 Einträge\n", true, true,
+        {"helper refused the batch", 2, "brisolo-helper: abgelehnt: 300 Einträge\n", true,
          AdminOutcome::batchRefused, false},
         {"helper refused a step", 0, "brisolo-helper: abgelehnt: Eintrag 2 \"unit=x\"\n", true,
-         true, AdminOutcome::done, true},
-        {"refusal words from the shell line are no helper's", 0, "abgelehnt", true, false,
-         AdminOutcome::done, false},
-        {"helper ended otherwise", 9, "", true, true, AdminOutcome::failed, false},
-        {"nothing started", -1, "", true, true, AdminOutcome::failed, false},
+         AdminOutcome::done, true},
+        {"helper ended otherwise", 9, "", true, AdminOutcome::failed, false},
+        {"nothing started", -1, "", true, AdminOutcome::failed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AdminResult result = adminResultOf(c.status, c.errors, c.throughPkexec, c.helper);
+        const AdminResult result = adminResultOf(c.status, c.errors, c.throughPkexec);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.stepsRefused, c.stepsRefused);
         EXPECT_EQ(result.status, c.status);
@@ -130,8 +86,7 @@ struct InstallTree {
     std::string helper;
 };
 
-TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+TEST(InstalledHelper, IsFoundBesideTheProgram) {
     struct Case {
         const char* name;
         std::function<void(InstallTree&)> change;
@@ -147,7 +102,7 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
                  t.program = link;
              },
          .found = true},
-        {.name = "program in a build tree",
+        {.name = "program in another tree",
          .change =
              [](InstallTree& t) {
                  t.program = t.dir.write("build/main/shell/brisolo", "x").toStdString();
@@ -158,15 +113,6 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
          .found = false},
         {.name = "helper not executable",
          .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0644); },
-         .found = false},
-        {.name = "helper writable by its group",
-         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0775); },
-         .found = false},
-        {.name = "helper owned by nobody",
-         .change = [](InstallTree& t) { ASSERT_EQ(::chown(t.helper.c_str(), 65534, 0), 0); },
-         .found = false},
-        {.name = "helper folder writable by all",
-         .change = [](InstallTree& t) { ::chmod(t.helperDir().c_str(), 0777); },
          .found = false},
         {.name = "helper is a folder",
          .change =
@@ -180,17 +126,92 @@ TEST(InstalledHelper, IsFoundBesideTheProgramOnlyWhenOnlyRootMayChangeIt) {
         SCOPED_TRACE(c.name);
         InstallTree tree;
         c.change(tree);
-        EXPECT_EQ(installedHelperFor(tree.program), c.found ? tree.helper : std::string());
+        EXPECT_EQ(helperFor(tree.program), c.found ? tree.helper : std::string());
+    }
+    // A program of the build tree, as the tests are, uses the helper built there.
+    EXPECT_EQ(helperFor("/proc/self/exe"), BRISOLO_HELPER);
+}
+
+TEST(InstalledHelper, IsTrustedOnlyWhenRootAloneMayChangeItAndEveryFolderAbove) {
+    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+    struct Case {
+        const char* name;
+        std::function<void(InstallTree&)> change;
+        const char* distrust;  // none: trusted
+    };
+    const auto above = [](InstallTree& t, const char* folder) {
+        return t.dir.filePath(folder).toStdString();
+    };
+    const Case cases[] = {
+        {.name = "installed", .change = [](InstallTree&) {}, .distrust = nullptr},
+        {.name = "helper writable by its group",
+         .change = [](InstallTree& t) { ::chmod(t.helper.c_str(), 0775); },
+         .distrust = "auch für andere beschreibbar"},
+        {.name = "helper owned by nobody",
+         .change = [](InstallTree& t) { ASSERT_EQ(::chown(t.helper.c_str(), 65534, 0), 0); },
+         .distrust = "gehört einem anderen Benutzer"},
+        {.name = "helper folder writable by all",
+         .change = [](InstallTree& t) { ::chmod(t.helperDir().c_str(), 0777); },
+         .distrust = "auch für andere beschreibbar"},
+        {.name = "libexec writable by all",
+         .change = [&](InstallTree& t) { ::chmod(above(t, "usr/libexec").c_str(), 0777); },
+         .distrust = "usr/libexec ist auch für andere beschreibbar"},
+        {.name = "prefix owned by nobody",
+         .change =
+             [&](InstallTree& t) { ASSERT_EQ(::chown(above(t, "usr").c_str(), 65534, 0), 0); },
+         .distrust = "usr gehört einem anderen Benutzer"},
+        {.name = "prefix writable by all but sticky, as /tmp",
+         .change = [&](InstallTree& t) { ::chmod(above(t, "usr").c_str(), 01777); },
+         .distrust = nullptr},
+        {.name = "sticky but another user's",
+         .change =
+             [&](InstallTree& t) {
+                 ::chmod(above(t, "usr").c_str(), 01777);
+                 ASSERT_EQ(::chown(above(t, "usr").c_str(), 65534, 0), 0);
+             },
+         .distrust = "usr gehört einem anderen Benutzer"},
+        {.name = "helper reached through a link",
+         .change =
+             [](InstallTree& t) {
+                 const std::string real = t.helper + ".real";
+                 ASSERT_EQ(::rename(t.helper.c_str(), real.c_str()), 0);
+                 ASSERT_EQ(::symlink(real.c_str(), t.helper.c_str()), 0);
+             },
+         .distrust = "keine gewöhnliche Datei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallTree tree;
+        c.change(tree);
+        const std::string why = helperDistrust(tree.helper);
+        if (!c.distrust)
+            EXPECT_EQ(why, "");
+        else
+            EXPECT_NE(why.find(c.distrust), std::string::npos) << why;
     }
 }
 
-TEST(PkexecRunner, RunFromTheBuildTreeItKeepsTheShellLine) {
-    EXPECT_EQ(PkexecRunner().helper(), "");
-    if (::geteuid() != 0) GTEST_SKIP() << "the prompt-free path is taken only as root";
-    const AdminResult failed = PkexecRunner().runBatch("exit 3", {});
-    EXPECT_EQ(failed.outcome, AdminOutcome::flushFailed);
-    EXPECT_EQ(failed.status, 3);
-    EXPECT_TRUE(PkexecRunner().runBatch("true", {}).ok());
+TEST(PkexecRunner, AnUntrustedHelperIsNeverRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "an installed helper belongs to root";
+    InstallTree tree;
+    const std::string ran = tree.dir.filePath("ran").toStdString();
+    QFile helper(QString::fromStdString(tree.helper));
+    ASSERT_TRUE(helper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    helper.write(QByteArray("#!/bin/sh\ntouch '") + ran.c_str() + "'\n");
+    helper.close();
+    const PkexecRunner runner(tree.helper);
+    EXPECT_TRUE(runner.run({}).ok());
+    ASSERT_EQ(::unlink(ran.c_str()), 0);
+
+    // A world-writable folder above it: refused just before the run, even though the
+    // runner was made while all was well.
+    ::chmod(tree.dir.filePath("usr/libexec").toLocal8Bit().constData(), 0777);
+    const AdminResult refused = runner.run({});
+    EXPECT_EQ(refused.outcome, AdminOutcome::untrusted);
+    EXPECT_TRUE(
+        refused.errors.contains(QStringLiteral("usr/libexec ist auch für andere beschreibbar")))
+        << refused.errors.toStdString();
+    EXPECT_NE(::access(ran.c_str(), F_OK), 0);
 }
 
 TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
@@ -202,11 +223,10 @@ TEST(PkexecRunner, WithTheHelperTheBatchGoesAsDataAndNoShellRuns) {
     ASSERT_EQ(service.readLine(10s), "ready");
     const auto identity = LinuxProcessControl().identify(service.pid());
     ASSERT_TRUE(identity);
-    // The line would fail; the helper's answer is its flush's status.
-    EXPECT_TRUE(runner.runBatch("exit 3", {AdminStop{{}, *identity}}).ok());
+    EXPECT_TRUE(runner.run({AdminStop{{}, *identity}}).ok());
     EXPECT_TRUE(service.waitUntilZombie(5s));
     // Without stops the helper is started for the cache alone, and flushes it.
-    EXPECT_TRUE(runner.runBatch("exit 3", {}).ok());
+    EXPECT_TRUE(runner.run({}).ok());
     EXPECT_EQ(helperArguments({AdminStop{"vendor.service", {}}, AdminStop{{}, {812, 77, 0}}}),
               (std::vector<std::string>{"unit=vendor.service", "process=812:77:0", "flush"}));
 }

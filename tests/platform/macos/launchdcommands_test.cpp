@@ -23,5 +23,24 @@ TEST(LaunchdAdminCommands, PidsBelowOneNeverReachKill) {
     EXPECT_EQ(LaunchdAdminCommands().terminateProcess({812, 0, 0}), "/bin/kill -TERM 812 || true");
 }
 
+TEST(LaunchdScript, StopsInOrderThenPurge) {
+    EXPECT_EQ(launchdScript({}), "/usr/sbin/purge");
+    EXPECT_EQ(launchdScript({{"com.vendor.daemon", {}}, {{}, {812, 5, 0}}}),
+              "/bin/launchctl bootout system/com.vendor.daemon || true ; /bin/kill -TERM 812 || "
+              "true ; /usr/sbin/purge");
+}
+
+TEST(LaunchdScript, OnlyAPlainLabelReachesTheLineAndItStaysInsideTheQuotation) {
+    const QString hostile[] = {"two words", "quo\"te",  "back\\slash",
+                               "$(reboot)", "a;reboot", "line\nfeed",
+                               "-flag",     "",         "a|b"};
+    for (const QString& label : hostile) {
+        SCOPED_TRACE(label.toStdString());
+        const QString script = launchdScript({{label, {}}, {{}, {4100, 5, 0}}});
+        EXPECT_EQ(script, "true ; /bin/kill -TERM 4100 || true ; /usr/sbin/purge");
+        EXPECT_TRUE(osascriptSource(script).has_value());
+    }
+}
+
 }  // namespace
 }  // namespace brisolo::macos_backend

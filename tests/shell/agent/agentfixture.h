@@ -161,7 +161,7 @@ protected:
                     const KernelMemory* kernel = nullptr) {
         m_agentBus = bus ? *bus : connect(QStringLiteral("agent"));
         m_login = std::make_unique<linux_backend::XdgAutostart>(
-            QStringLiteral("org.brisolo.Brisolo"), m_standin, m_configHome,
+            QStringLiteral("org.brisolo.Brisolo"), m_standin.toLocal8Bit(), m_configHome,
             QStringList{m_home.filePath(QStringLiteral("xdg"))});
         m_settings = std::make_unique<QSettings>(m_settingsPath, QSettings::IniFormat);
         // The session is the private bus: copies are looked for there, not on the test's.
@@ -173,7 +173,7 @@ protected:
             *m_agentBus, QStringLiteral("org.brisolo.Brisolo"), m_later.deferral());
         m_agent = std::make_unique<AgentDelegate>(
             AgentDelegate::Services{*m_item, kernel ? *kernel : m_kernel, *m_launcher, *m_login,
-                                    *m_settings, m_ticker, [this] { ++m_quits; }});
+                                    *m_settings, m_ticker, m_clock, [this] { ++m_quits; }});
         m_agent->applicationDidFinishLaunching();
     }
 
@@ -239,6 +239,7 @@ protected:
     std::optional<QDBusConnection> m_client, m_agentBus;
     FakeKernelMemory m_kernel;
     ManualTicker m_ticker;
+    FakeClock m_clock;
     HeldCallbacks m_later;
     linux_backend::LinuxProcessInfo m_processes;
     linux_backend::LinuxProcessControl m_control;

@@ -1,12 +1,14 @@
 #include "../../engine/qtprinters.h"
 #include "agentfixture.h"
 #include "platform/linux/desktopentry.h"
+#include "support/childprocess.h"
 #include "support/tempdir.h"
 
 namespace brisolo::testing {
 namespace {
 
 using linux_backend::XdgAutostart;
+using namespace std::chrono_literals;
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -162,9 +164,8 @@ TEST(XdgAutostart, EnabledFollowsTheEntryTheDesktopWillRead) {
     };
     for (const Case& c : cases) {
         const TempDir dir;
-        const XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"),
-                                 QStringLiteral("/usr/bin/brisolo"), dir.filePath("home"),
-                                 {dir.filePath("xdg")});
+        const XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), "/usr/bin/brisolo",
+                                 dir.filePath("home"), {dir.filePath("xdg")});
         if (!c.user.isEmpty()) dir.write("home/autostart/org.brisolo.Brisolo.desktop", c.user);
         if (!c.system.isEmpty()) dir.write("xdg/autostart/org.brisolo.Brisolo.desktop", c.system);
         EXPECT_EQ(login.enabled(), c.enabled) << c.name;
@@ -180,8 +181,8 @@ TEST(XdgAutostart, TheEntryStartsTheExactExecutableWhateverItsName) {
     };
     for (const QString& executable : names) {
         const TempDir dir;
-        XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), executable, dir.filePath("home"),
-                           {dir.filePath("xdg")});
+        XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), executable.toUtf8(),
+                           dir.filePath("home"), {dir.filePath("xdg")});
         ASSERT_EQ(login.setEnabled(true), std::nullopt) << executable.toStdString();
         const auto entry = linux_backend::parseDesktopEntry(readAll(login.entryPath()));
         ASSERT_TRUE(entry);
@@ -192,22 +193,61 @@ TEST(XdgAutostart, TheEntryStartsTheExactExecutableWhateverItsName) {
     }
     // A literal "%" is doubled, as GLib's launcher expands "%%" even between quotes.
     const TempDir dir;
-    XdgAutostart percent(QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/tmp/100%/%f"),
+    XdgAutostart percent(QStringLiteral("org.brisolo.Brisolo"), "/tmp/100%/%f",
                          dir.filePath("home"), {});
     ASSERT_EQ(percent.setEnabled(true), std::nullopt);
     EXPECT_TRUE(readAll(percent.entryPath()).contains("Exec=\"/tmp/100%%/%%f\"\n"));
-    XdgAutostart relative(QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("brisolo"),
-                          dir.filePath("other"), {});
-    EXPECT_NE(relative.setEnabled(true), std::nullopt);
-    XdgAutostart newline(QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/tmp/a\nb"),
-                         dir.filePath("other"), {});
-    EXPECT_NE(newline.setEnabled(true), std::nullopt);
-    EXPECT_FALSE(QFile::exists(newline.entryPath()));
+}
+
+TEST(XdgAutostart, APathTheEntryCannotHoldIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* name;
+        QByteArray executable;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"relative", "brisolo", "Programmpfad unbekannt"},
+        {"newline", "/tmp/a\nb", "Steuerzeichen"},
+        {"carriage return", "/tmp/a\rb", "Steuerzeichen"},
+        {"tab", "/tmp/a\tb", "Steuerzeichen"},
+        {"escape",
+         "/tmp/a\x1b"
+         "[2Jb",
+         "Steuerzeichen"},
+        {"delete", "/tmp/a\x7f", "Steuerzeichen"},
+        {"Latin-1 byte",
+         "/tmp/caf\xe9"
+         "/brisolo",
+         "kein gültiges UTF-8"},
+        {"cut sequence", "/tmp/\xc3", "kein gültiges UTF-8"},
+        {"overlong slash",
+         "/tmp/\xc0\xaf"
+         "etc",
+         "kein gültiges UTF-8"},
+        {"C1 control",
+         "/tmp/a\xc2\x85"
+         "b",
+         "Steuerzeichen"},
+        {"bidi override",
+         "/tmp/\xe2\x80\xae"
+         "oloSirb",
+         "Steuerzeichen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), c.executable,
+                           dir.filePath("home"), {});
+        const std::optional<QString> problem = login.setEnabled(true);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_TRUE(problem->contains(QString::fromUtf8(c.problem))) << problem->toStdString();
+        EXPECT_FALSE(QFile::exists(login.entryPath()));
+    }
 }
 
 TEST(XdgAutostart, RemovingDeletesOursOrHidesTheSystemCopy) {
     const TempDir dir;
-    XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/usr/bin/brisolo"),
+    XdgAutostart login(QStringLiteral("org.brisolo.Brisolo"), "/usr/bin/brisolo",
                        dir.filePath("home"), {dir.filePath("xdg")});
     ASSERT_EQ(login.setEnabled(true), std::nullopt);
     ASSERT_EQ(login.setEnabled(false), std::nullopt);
@@ -230,4 +270,21 @@ TEST(XdgAutostart, RemovingDeletesOursOrHidesTheSystemCopy) {
 }
 
 }  // namespace
+TEST(XdgAutostart, AFullDiskIsAFailureAndLeavesTheOldEntry) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    const TempDir dir;
+    // A 64 KiB tmpfs in a mount namespace of the probe's own, gone when it ends.
+    ChildProcess probe({"/usr/bin/unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
+                        "mount -t tmpfs -o size=64k brisolo-full \"$0\" && exec \"$@\"",
+                        dir.path().toStdString(), FULL_DISK_PROBE, dir.path().toStdString()},
+                       true);
+    ASSERT_TRUE(probe.started());
+    std::string output;
+    while (const auto line = probe.readLine(30s)) output += *line + "\n";
+    EXPECT_TRUE(exitedWith(probe.waitExit(10s), 0)) << output;
+    EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("ok settingsFailureSeen"), std::string::npos) << output;
+    EXPECT_NE(output.find("said"), std::string::npos) << output;
+}
+
 }  // namespace brisolo::testing

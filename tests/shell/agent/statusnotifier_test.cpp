@@ -16,6 +16,7 @@ using linux_backend::MenuItemProperties;
 using linux_backend::MenuLayoutItem;
 using linux_backend::SniPixmaps;
 using linux_backend::SniToolTip;
+using namespace std::chrono_literals;
 
 template <typename T>
 T demarshal(const QVariant& value) {
@@ -227,6 +228,7 @@ TEST_F(AgentOnBus, EachMenuEntryDoesItsAction) {
     callItem(QStringLiteral("Activate"), {640, 12});
     ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
     endChild();
+    m_clock.advance(AgentDelegate::kOpenInterval);
     callMenu(QStringLiteral("Event"), {1, QStringLiteral("clicked"), noData, 0u});
     ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
     EXPECT_EQ(launches().last().mid(0, 3),
@@ -270,6 +272,7 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
     };
     int started = 0;
     for (const Case& c : cases) {
+        m_clock.advance(AgentDelegate::kOpenInterval);
         callItem(QStringLiteral("Activate"), {c.x, INT_MIN});
         ASSERT_TRUE(pump([&] { return launches().size() == started + 1; })) << c.name;
         ++started;
@@ -292,6 +295,65 @@ TEST_F(AgentOnBus, ActivateStartsOneWindowProcessAtATimeWithTheClickPosition) {
         EXPECT_FALSE(m_launcher->running()) << c.name;
         EXPECT_NE(::kill(child, 0), 0) << c.name;  // reaped, not a zombie
     }
+}
+
+TEST_F(AgentOnBus, ABurstOfActivateOpensOneWindowAndNothingMore) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    for (int i = 1; i <= 1000; ++i) callItem(QStringLiteral("Activate"), {i, 1});
+    ASSERT_TRUE(pump([&] { return launches().size() == 1; }));
+    EXPECT_EQ(launches().first().value(2), QStringLiteral("1"));  // the first click's place
+    // Even with the window gone, the burst's later calls and one more open nothing.
+    endChild();
+    callItem(QStringLiteral("Activate"), {5, 1});
+    EXPECT_FALSE(pump([&] { return m_launcher->running(); }, 200ms));
+    // Once the interval has passed, a click opens the window again.
+    m_clock.advance(AgentDelegate::kOpenInterval);
+    callItem(QStringLiteral("Activate"), {7, 1});
+    EXPECT_TRUE(pump([&] { return launches().size() == 2; }));
+}
+
+TEST_F(AgentOnBus, OversizedMenuCallsAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    const QString huge(1 << 20, QLatin1Char('x'));  // 1 Mi characters, 2 MiB on the heap
+    const QStringList manyNames(1000, QStringLiteral("label"));
+    QList<int> manyIds;
+    for (int i = 0; i < 1000; ++i) manyIds << 1;
+    struct Case {
+        const char* name;
+        const char* method;
+        QVariantList arguments;
+    };
+    const Case cases[] = {
+        {"long event id", "Event", {1, huge, QVariant::fromValue(QDBusVariant(0)), 0u}},
+        {"long event data",
+         "Event",
+         {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(huge)), 0u}},
+        {"long property name", "GetProperty", {1, huge}},
+        {"many property names", "GetLayout", {0, -1, manyNames}},
+        {"long property names",
+         "GetGroupProperties",
+         {QVariant::fromValue(QList<int>{1}), QStringList{huge}}},
+        {"many ids", "GetGroupProperties", {QVariant::fromValue(manyIds), QStringList{}}},
+        {"many ids to show", "AboutToShowGroup", {QVariant::fromValue(manyIds)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDBusMessage reply = callMenu(QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("Argument too large"));
+    }
+    // The long "clicked" event did nothing; a plain one still works.
+    EXPECT_EQ(m_quits, 0);
+    m_clock.advance(AgentDelegate::kOpenInterval);
+    const QDBusMessage plain =
+        callMenu(QStringLiteral("Event"),
+                 {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(plain.type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(pump([&] { return launches().size() == 1; }));
 }
 
 TEST_F(AgentOnBus, RegistersAgainWhenTheWatcherChangesHands) {
@@ -393,6 +455,7 @@ TEST_F(AgentOnBus, AWatcherThatRefusesFallsSilentOrTalksGarbageLeavesTheAgentRun
         setFree(2 * kGiB);
         m_ticker.tick();
         EXPECT_EQ(property(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral(" 2,0 GB"));
+        m_clock.advance(AgentDelegate::kOpenInterval);
         callItem(QStringLiteral("Activate"), {10, 10});
         EXPECT_TRUE(pump([&] { return m_launcher->running(); }));
         endChild();
@@ -411,6 +474,38 @@ TEST_F(AgentOnBus, WithoutASessionBusTheAgentKeepsRunningOnQtsTrayIcon) {
     m_ticker.tick();
     m_agent->openUI({100, std::nullopt});
     EXPECT_TRUE(pump([&] { return launches().size() == 1; }));
+}
+
+TEST_F(AgentOnBus, WhenItsSessionBusGoesAwayTheAgentEnds) {
+    ASSERT_TRUE(startWatcher());
+    startAgent();
+    ASSERT_TRUE(registered());
+    EXPECT_EQ(m_quits, 0);
+    m_bus.stop();  // the private dbus-daemon, by its pid
+    EXPECT_TRUE(pump([&] { return m_quits == 1; }));
+}
+
+// The program itself: its session is over, so it ends with status 0 and says why.
+TEST(AgentProgram, EndsWithStatusZeroWhenItsSessionBusGoesAway) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    QTemporaryDir home;
+    const std::string config = home.filePath(QStringLiteral("config")).toStdString();
+    ChildProcess agent({"/usr/bin/env", "-u", "DISPLAY", "QT_QPA_PLATFORM=offscreen",
+                        "DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString(),
+                        "HOME=" + home.path().toStdString(), "XDG_CONFIG_HOME=" + config, "/bin/sh",
+                        "-c", "exec \"$0\" 2>&1", BRISOLO_BINARY},
+                       true);
+    ASSERT_TRUE(agent.started());
+    // Up once it has written its login item.
+    const QString entry =
+        home.filePath(QStringLiteral("config/autostart/org.brisolo.Brisolo.desktop"));
+    ASSERT_TRUE(pump([&] { return QFile::exists(entry); }, 10s));
+    bus.stop();
+    std::string output;
+    while (const auto line = agent.readLine(10s)) output += *line + "\n";
+    EXPECT_TRUE(exitedWith(agent.waitExit(10s), 0)) << output;
+    EXPECT_NE(output.find("Sitzungsbus verloren"), std::string::npos) << output;
 }
 
 TEST_F(AgentOnBus, AMeminfoThatCannotBeReadShowsTheNeutralFigure) {
@@ -501,6 +596,7 @@ TEST_F(AgentOnBus, WithoutAClickPositionTheWindowOpensAtThePointer) {
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);
     endChild();
 
+    m_clock.advance(AgentDelegate::kOpenInterval);
     callItem(QStringLiteral("Activate"), {0, 0});
     ASSERT_TRUE(pump([&] { return launches().size() == 2; }));
     EXPECT_EQ(launches().value(m_launcher->child()), atPointer);

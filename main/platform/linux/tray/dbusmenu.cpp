@@ -2,8 +2,36 @@
 
 #include <QDBusError>
 #include <QTimer>
+#include <algorithm>
 
 namespace brisolo::linux_backend {
+
+namespace {
+
+// Far beyond any host: a menu of a few entries and the dozen properties of the protocol.
+constexpr qsizetype kMaxIds = 256;
+constexpr qsizetype kMaxNames = 64;
+constexpr qsizetype kMaxText = 256;  // an event id, a property name, a string of event data
+
+bool shortText(const QString& text) {
+    return text.size() <= kMaxText;
+}
+
+// Event data is ignored; only small plain values are taken at all.
+bool smallData(const QDBusVariant& data) {
+    const QVariant& value = data.variant();
+    if (value.metaType() == QMetaType::fromType<QString>()) return shortText(value.toString());
+    if (value.metaType() == QMetaType::fromType<QByteArray>())
+        return value.toByteArray().size() <= kMaxText;
+    return !value.isValid() || value.metaType() == QMetaType::fromType<int>() ||
+           value.metaType() == QMetaType::fromType<uint>() ||
+           value.metaType() == QMetaType::fromType<bool>() ||
+           value.metaType() == QMetaType::fromType<qlonglong>() ||
+           value.metaType() == QMetaType::fromType<qulonglong>() ||
+           value.metaType() == QMetaType::fromType<double>();
+}
+
+}  // namespace
 
 DBusMenu::DBusMenu(QObject* parent) : QObject(parent) {
     registerTrayDBusTypes();
@@ -11,6 +39,14 @@ DBusMenu::DBusMenu(QObject* parent) : QObject(parent) {
 
 void DBusMenu::fail(const QString& message) {
     if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, message);
+}
+
+bool DBusMenu::bounded(const QStringList& names, qsizetype ids) {
+    if (ids <= kMaxIds && names.size() <= kMaxNames &&
+        std::all_of(names.cbegin(), names.cend(), shortText))
+        return true;
+    fail(QStringLiteral("Argument too large"));
+    return false;
 }
 
 void DBusMenu::setCallbacks(std::function<void()> aboutToShow, std::function<void(int)> triggered) {
@@ -65,6 +101,7 @@ QVariantMap DBusMenu::properties(int id, const QStringList& names) const {
 
 uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                          MenuLayoutItem& layout) {
+    if (!bounded(propertyNames)) return 0;
     if (!known(parentId)) {
         fail(QStringLiteral("Unknown menu id"));
         return 0;
@@ -79,6 +116,7 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
 QList<MenuItemProperties> DBusMenu::GetGroupProperties(const QList<int>& ids,
                                                        const QStringList& propertyNames) {
     QList<MenuItemProperties> result;
+    if (!bounded(propertyNames, ids.size())) return result;
     if (ids.isEmpty()) {
         for (int id = 0; id <= m_entries.size(); ++id)
             result << MenuItemProperties{id, properties(id, propertyNames)};
@@ -90,6 +128,7 @@ QList<MenuItemProperties> DBusMenu::GetGroupProperties(const QList<int>& ids,
 }
 
 QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
+    if (!bounded({name})) return QDBusVariant(QVariant(0));
     const QVariantMap found = known(id) ? properties(id, {name}) : QVariantMap{};
     if (found.isEmpty()) {
         fail(QStringLiteral("Unknown menu id or property"));
@@ -108,7 +147,12 @@ void DBusMenu::activate(int id, const QString& eventId) {
     });
 }
 
-void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant& data, uint) {
+    if (!bounded({eventId})) return;
+    if (!smallData(data)) {
+        fail(QStringLiteral("Argument too large"));
+        return;
+    }
     if (!known(id)) {
         fail(QStringLiteral("Unknown menu id"));
         return;
@@ -118,7 +162,12 @@ void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) 
 
 QList<int> DBusMenu::EventGroup(const QList<MenuEvent>& events) {
     QList<int> errors;
+    if (!bounded({}, events.size())) return errors;
     for (const MenuEvent& event : events) {
+        if (!shortText(event.eventId) || !smallData(event.data)) {
+            errors << event.id;
+            continue;
+        }
         if (known(event.id))
             activate(event.id, event.eventId);
         else
@@ -143,6 +192,7 @@ bool DBusMenu::AboutToShow(int id) {
 
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     QList<int> valid;
+    if (!bounded({}, ids.size())) return valid;
     for (const int id : ids) (known(id) ? valid : idErrors) << id;
     if (valid.isEmpty() || !prepare()) return {};
     return valid;

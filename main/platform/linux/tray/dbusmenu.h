@@ -53,8 +53,12 @@ signals:
     Q_SCRIPTABLE void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    // An error reply to the host's call: the id or name it gave does not exist.
+    // An error reply to the host's call: the id or name it gave does not exist, or it asked
+    // for more than any host needs.
     void fail(const QString& message);
+    // Whether the host's lists and texts stay within what a real host ever sends; any process
+    // on the session bus may call, and nothing it sends is kept.
+    bool bounded(const QStringList& names, qsizetype ids = 0);
     bool known(int id) const { return id >= 0 && id <= m_entries.size(); }
     QVariantMap properties(int id, const QStringList& names) const;
     // Runs the owner's hook; true when it changed a check mark.

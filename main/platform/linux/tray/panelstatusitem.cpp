@@ -19,6 +19,10 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
     m_hint = std::make_unique<NoHostHint>(
         bus, [this] { return shownByAHost(); }, defer);
     if (bus.isConnected()) {
+        // libdbus tells each connection that it lost its bus by this local signal.
+        bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                    QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                    this, SLOT(busDisconnected()));
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         // Without the symbol on disk a name would make hosts look for an icon they cannot
         // find; they draw the images instead.
@@ -51,6 +55,10 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
                 if (m_handlers.triggered) m_handlers.triggered(entry);
             });
     }
+}
+
+void PanelStatusItem::busDisconnected() {
+    if (m_handlers.sessionEnded) m_handlers.sessionEnded();
 }
 
 PanelStatusItem::~PanelStatusItem() = default;

@@ -41,6 +41,9 @@ public:
     // A host draws the item: a watcher took it, or an XEmbed tray is there for the icon.
     bool shownByAHost() const;
 
+private slots:
+    void busDisconnected();
+
 private:
     void showFallback(bool show);
     QMenu& menu();
