@@ -54,8 +54,10 @@ trap cleanup EXIT
 root_up "$pristine" "$root"
 
 echo "test-in-root: $release root from $pristine; clone of ${head:0:12}; make ${targets[*]} JOBS=$jobs"
-git clone -q --no-hardlinks "$PWD" "$root/root/brisolo"
-git -C "$root/root/brisolo" checkout -q --detach "$head"
+# Under /srv, which every user may enter (root's home may not be): tests run programs of
+# the build as nobody.
+git clone -q --no-hardlinks "$PWD" "$root/srv/brisolo"
+git -C "$root/srv/brisolo" checkout -q --detach "$head"
 status=0
 ccache_env=()
 if [ "$use_ccache" -eq 1 ]; then
@@ -68,11 +70,11 @@ if [ "$use_ccache" -eq 1 ]; then
     install -y -qq ccache >/dev/null
   ccache_env=(CCACHE_DIR=/var/cache/ccache CCACHE_MAXSIZE=4G)
 fi
-in_root "$root" "${ccache_env[@]}" sh -c 'cd /root/brisolo && exec make "$@"' make "${targets[@]}" JOBS="$jobs" 2>&1 |
+in_root "$root" "${ccache_env[@]}" sh -c 'cd /srv/brisolo && exec make "$@"' make "${targets[@]}" JOBS="$jobs" 2>&1 |
   tee "$work/make.log" || status=$?
-if [ -d "$root/root/brisolo/build/deb" ]; then
+if [ -d "$root/srv/brisolo/build/deb" ]; then
   mkdir -p "$work/out"
-  find "$root/root/brisolo/build/deb" -maxdepth 1 -type f -name 'brisolo*' -exec cp -t "$work/out" {} +
+  find "$root/srv/brisolo/build/deb" -maxdepth 1 -type f -name 'brisolo*' -exec cp -t "$work/out" {} +
 fi
 echo "test-in-root: $release: make ${targets[*]} $([ $status -eq 0 ] && echo passed || echo "FAILED ($status)")" \
   "in $(( ($(date +%s) - start + 30) / 60 )) min (log: $work/make.log)"
