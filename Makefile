@@ -4,8 +4,11 @@ BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
+RELEASE      ?= trixie
+# The newest clang++-N with libFuzzer; evaluated only by "make fuzz".
+FUZZ_CXX     ?= $(shell bash scripts/fuzz-compiler.sh)
 
-.PHONY: deps configure build test test-desktops test-systemd run bench asan deb fuzz format format-check qmllint clean
+.PHONY: deps configure build test test-desktops test-systemd run bench asan deb test-in-root fuzz format format-check qmllint clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -42,12 +45,17 @@ asan:
 # Each harness (or those in FUZZ_HARNESSES) for FUZZ_SECONDS, FUZZ_JOBS at a time; corpora
 # stay in build/fuzz/corpus.
 fuzz: deps
-	@cmake --preset fuzz >/dev/null
+	@cmake --preset fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@bash scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_HARNESSES)
 
 deb: deps
 	@JOBS=$(JOBS) bash scripts/build-deb.sh
+
+# make test on a fresh Debian root of RELEASE (bookworm, trixie), from a clone of HEAD; JOBS
+# as given, else 4 (not this machine's core count).
+test-in-root:
+	@JOBS=$(if $(filter file,$(origin JOBS)),4,$(JOBS)) bash scripts/test-in-root.sh $(RELEASE)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

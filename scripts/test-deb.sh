@@ -1,40 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian package into a fresh Debian 12 root and checks it as a user would meet
+# Installs the Debian package into a fresh Debian root and checks it as a user would meet
 # it: apt pulls in every dependency, the files land where the desktop looks, polkit knows the
 # action, the program starts as agent and as window under a virtual X server, pkexec runs the
-# helper as root under the action, and a purge leaves nothing of the package behind. Not part of "make test": it downloads a base system
-# (about 300 MB with the Qt dependencies) and takes a few minutes.
+# helper as root under the action, and a purge leaves nothing of the package behind. Not part
+# of "make test": the first run of a release downloads a base system and the Qt dependencies.
 #
-#   sudo bash scripts/test-deb.sh [path/to/brisolo_VERSION_ARCH.deb] [--keep]
+#   sudo bash scripts/test-deb.sh [RELEASE] [path/to/brisolo_VERSION_ARCH.deb] [--keep]
 #
-# Without a path it builds the package with "make deb" first. --keep leaves the root folder
-# (build/test-deb/root) for a look afterwards. Needs root (debootstrap, chroot, mounts) and a
-# Debian mirror (MIRROR, default deb.debian.org).
+# RELEASE (bookworm, trixie; default: this machine's) names the root. Without a path the
+# package is built for that release first: with "make deb" here when it is this machine's,
+# else with "make deb" in a fresh root of it (test-in-root.sh). The root is an overlay of the
+# pristine root that root-lib.sh keeps under /var/cache/brisolo. --keep leaves the overlay's
+# layers (build/test-deb/RELEASE/layers). Needs root (chroot, mounts) and a Debian mirror.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/root-lib.sh
+[ "$(id -u)" -eq 0 ] || { echo "test-deb: needs root" >&2; exit 1; }
 
-deb="" keep=0
+release="" deb="" keep=0
 for a in "$@"; do
   case $a in
     --keep) keep=1 ;;
-    *) deb=$a ;;
+    *.deb) deb=$a ;;
+    *) release=$a ;;
   esac
 done
-[ "$(id -u)" -eq 0 ] || { echo "test-deb: needs root" >&2; exit 1; }
-mirror=${MIRROR:-http://deb.debian.org/debian}
-work=$PWD/build/test-deb
+[ -n "$release" ] || release=$(host_release)
+work=$PWD/build/test-deb/$release
 root=$work/root
 user=tester
 
 if [ -z "$deb" ]; then
   mkdir -p "$work"
-  make deb JOBS="${JOBS:-4}" >"$work/make-deb.log" 2>&1 ||
-    { tail -30 "$work/make-deb.log"; echo "test-deb: FAIL: make deb" >&2; exit 1; }
-  awk '/^lintian:$/ { on = 1 } on && !/\.deb$/' "$work/make-deb.log"
-  deb=$(ls build/deb/brisolo_*_*.deb | grep -v dbgsym | head -n1)
+  if [ "$release" = "$(host_release)" ]; then
+    make deb JOBS="${JOBS:-4}" >"$work/make-deb.log" 2>&1 ||
+      { tail -30 "$work/make-deb.log"; echo "test-deb: FAIL: make deb" >&2; exit 1; }
+    debs=build/deb
+  else
+    bash scripts/test-in-root.sh "$release" deb >"$work/make-deb.log" 2>&1 ||
+      { tail -30 "$work/make-deb.log"; echo "test-deb: FAIL: make deb in a $release root" >&2; exit 1; }
+    debs=build/in-root/$release/out
+  fi
+  awk '/^lintian:$/ { on = 1 } on && !/\.deb$/ && !/^test-in-root:/' "$work/make-deb.log"
+  deb=$(ls "$debs"/brisolo_*_*.deb | grep -v dbgsym | head -n1)
 fi
 deb=$(realpath "$deb")
-command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
+# From here on in private mount and pid namespaces: no mount or process outlives the check.
+enter_namespaces "$release" "$deb" $([ "$keep" -eq 1 ] && echo --keep)
 
 step() { echo "== $*"; }
 fail() { echo "test-deb: FAIL: $*" >&2; exit 1; }
@@ -43,27 +55,20 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  for m in dev/pts dev sys proc; do
-    mountpoint -q "$root/$m" 2>/dev/null && umount "$root/$m"
-  done
+  root_down "$root"
   # Only an unmounted tree is removed: a live /dev or /proc below it must never be deleted.
-  if [ "$keep" -eq 0 ] && ! grep -q " $root/" /proc/mounts; then rm -rf "$root"; fi
+  if [ "$keep" -eq 0 ]; then root_remove "$root" && rm -rf "$work/layers"; fi
 }
 trap cleanup EXIT
 
-in_root() { (in_root_exec "$@"); }
+in_root() { (in_root_exec "$@"); }  # replaces root-lib.sh's, which takes the root first
 # exec: started in the background, the recorded pid is then the program's own.
 in_root_exec() { exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 
-step "debootstrap --variant=minbase bookworm"
-rm -rf "$root"
-mkdir -p "$root" "$work/cache"
-debootstrap --variant=minbase --cache-dir="$work/cache" bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-  { tail -20 "$work/debootstrap.log"; fail "debootstrap"; }
-mount -t proc proc "$root/proc"
-mount -t sysfs sys "$root/sys"
-mount --bind /dev "$root/dev"
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+step "a fresh $release root"
+pristine=$(ensure_pristine "$release")
+root_remove "$root" && rm -rf "$work/layers"
+root_up "$pristine" "$root"
 
 step "apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
@@ -161,7 +166,7 @@ for mode in agent window; do
     # Seen from outside the root, the mapped file's path starts with the root's.
     grep -qF "$root$module" "/proc/$started/maps" || failed+=("the window did not load $module")
     # A look at what the window drew, for the person running the check.
-    import-im6.q16 -display "$display" -window root "$work/window.png" 2>/dev/null || true
+    import -display "$display" -window root "$work/window.png" 2>/dev/null || true
   fi
   kill "$started"
   wait "$started" 2>/dev/null || true
@@ -186,25 +191,28 @@ done
 [ ${#failed[@]} -eq 0 ] || fail "$(IFS=';'; echo "${failed[*]}")"
 
 step "pkexec runs the helper as root under the action"
-# A rule that grants this one action without a password stands in for the polkit agent a
-# desktop has: it proves that pkexec maps the helper to the action and runs it as root.
+# A rule that grants Brisolo's two actions without a password stands in for the polkit agent
+# a desktop has: it proves that pkexec maps the helper and its first argument to an action
+# and runs it as root.
 rule=$root/etc/polkit-1/rules.d/49-package-check.rules
 cat >"$rule" <<RULE
 polkit.addRule(function (action, subject) {
-  if (action.id == "org.brisolo.Brisolo.clean" && subject.user == "$user") return polkit.Result.YES;
+  if ((action.id == "org.brisolo.Brisolo.cache" || action.id == "org.brisolo.Brisolo.clean") &&
+      subject.user == "$user") return polkit.Result.YES;
 });
 RULE
 sleep 1  # polkitd rereads its rules when the folder changes
 as_user_status() {
-  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin "$@" >>"$work/pkexec.log" 2>&1 && echo 0 || echo $?
+  chroot --userspec="$uid:$gid" "$root" /usr/bin/env -i PATH=/usr/bin:/bin \
+    pkexec --disable-internal-agent "$@" >>"$work/pkexec.log" 2>&1 && echo 0 || echo $?
 }
-status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper flush)
-[ "$status" = 0 ] || { cat "$work/pkexec.log"; fail "pkexec of the helper answered $status"; }
-status=$(as_user_status pkexec /usr/libexec/brisolo/brisolo-helper 'unit=a"b' flush)
-grep -q 'abgelehnt: Eintrag 1' "$work/pkexec.log" || fail "the helper under pkexec did not refuse a hostile label"
+status=$(as_user_status /usr/libexec/brisolo/brisolo-helper mode=cache flush)
+[ "$status" = 0 ] || { cat "$work/pkexec.log"; fail "pkexec of the helper for the cache answered $status"; }
+status=$(as_user_status /usr/libexec/brisolo/brisolo-helper mode=services 'unit=a"b' flush)
+grep -q 'abgelehnt: Eintrag 2' "$work/pkexec.log" || fail "the helper under pkexec did not refuse a hostile label"
 # Anything else through pkexec still needs an administrator's password, which nobody gives.
-status=$(as_user_status pkexec /bin/true)
-[ "$status" != 0 ] || fail "the rule reached beyond the action"
+status=$(as_user_status /bin/true)
+[ "$status" != 0 ] || fail "the rule reached beyond the actions"
 echo "   helper through pkexec: flush done, hostile label refused; other programs still refused ($status)"
 rm -f "$rule"
 

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Writes an xfce4-panel configuration with one panel along the top that holds only the
-# StatusNotifier plugin, labels shown, under the given XDG_CONFIG_HOME. xfconfd reads it
-# from there when the panel first asks, so it must be started with that XDG_CONFIG_HOME.
+# plugin that hosts StatusNotifierItems, labels shown, under the given XDG_CONFIG_HOME.
+# xfconfd reads it from there when the panel first asks, so it must be started with that
+# XDG_CONFIG_HOME. The plugin is xfce4-sntray-plugin where it is installed (xfce4-panel 4.18,
+# Debian 12), else the panel's own status tray (4.20 hosts the items itself).
 set -euo pipefail
 home=${1:?usage: xfce-panel-config.sh CONFIG_HOME}
+plugin=systray
+[ -e /usr/share/xfce4/panel/plugins/sntray.desktop ] && plugin=sntray
 dir="$home/xfce4/xfconf/xfce-perchannel-xml"
 mkdir -p "$dir"
-# The plugin reads its label setting from a doubled path: both are set.
-cat >"$dir/xfce4-panel.xml" <<'XML'
+# xfce4-sntray-plugin reads its label setting from a doubled path: both are set.
+cat >"$dir/xfce4-panel.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -31,7 +35,7 @@ cat >"$dir/xfce4-panel.xml" <<'XML'
     </property>
   </property>
   <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="sntray">
+    <property name="plugin-1" type="string" value="$plugin">
       <property name="show-ayatana-labels" type="bool" value="true"/>
       <property name="plugins" type="empty">
         <property name="plugin-1" type="empty">

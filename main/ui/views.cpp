@@ -23,6 +23,9 @@ QUrl mainViewUrl() {
     return viewUrl(QStringLiteral("Main.qml"));
 }
 
+// By URL rather than QQmlApplicationEngine::loadFromModule, which Qt 6.4 (Debian 12) lacks.
+// The module names its resource prefix itself (/qt/qml, Qt 6.5's default since policy
+// QTP0001), so the path is the same under Qt 6.4 and 6.8.
 QUrl viewUrl(const QString& fileName) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Brisolo/") + fileName);
 }

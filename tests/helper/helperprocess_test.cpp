@@ -1,10 +1,12 @@
 // The helper as pkexec starts it: a root process given the batch as arguments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -379,7 +381,11 @@ size_t residentPages(const std::string& path) {
 TEST_F(Helper, TheFlushComesLastDropsTheCacheAndGivesTheStatus) {
     if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
         GTEST_SKIP() << "this machine's /proc/sys is read-only";
-    brisolo::testing::TempDir dir;
+    // A file on disk: /tmp is a tmpfs on Debian 13, and no flush drops a tmpfs file's pages.
+    brisolo::testing::TempDir dir(QStringLiteral("/var/tmp"));
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(dir.path().toLocal8Bit().constData(), &fs), 0);
+    if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "/var/tmp is a tmpfs here";
     const std::string file =
         dir.write("cached", QByteArray(16 << 20, 'x')).toStdString();  // 4096 pages
     // Read it through, so its pages sit in the cache as a read file's do. Another test's

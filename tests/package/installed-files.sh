@@ -85,8 +85,20 @@ done
 mv "$root/module" "$module"
 
 desktop-file-validate "$tree/share/applications/org.brisolo.Brisolo.desktop"
-appstreamcli validate --no-net --strict "$tree/share/metainfo/org.brisolo.Brisolo.metainfo.xml"
-appstreamcli validate-tree --no-net --strict "$tree"
+# The developer is given as AppStream 1.0 asks (<developer id><name>). appstreamcli 0.16
+# (Debian 12) knows only <developer_name> and reports the newer tag as unknown, an info that
+# --strict counts: there that one finding is allowed, any other fails.
+metainfo=$tree/share/metainfo/org.brisolo.Brisolo.metainfo.xml
+if appstreamcli --version | grep -q 'version: 0\.'; then
+  for check in "validate --no-net $metainfo" "validate-tree --no-net $tree"; do
+    out=$(appstreamcli $check --strict 2>&1) && continue
+    findings=$(grep -E '^ *[EWIP]: ' <<<"$out" | grep -v -- ' unknown-tag developer$' || true)
+    [ -z "$findings" ] || fail "appstreamcli $check: $out"
+  done
+else
+  appstreamcli validate --no-net --strict "$metainfo"
+  appstreamcli validate-tree --no-net --strict "$tree"
+fi
 
 # The entry starts the program and shows the icon by name, so the desktop finds both in
 # its own paths.

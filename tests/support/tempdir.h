@@ -12,6 +12,10 @@ namespace brisolo::testing {
 // A directory removed with the test; files are written relative to it.
 class TempDir {
 public:
+    TempDir() = default;
+    // Under `base` instead of the system's temporary folder.
+    explicit TempDir(const QString& base) : m_dir(base + QStringLiteral("/brisolo-XXXXXX")) {}
+
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 

@@ -4,6 +4,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -30,7 +31,14 @@ protected:
     SheetModel* sheet = installViews(engine, *cleaner);
     std::unique_ptr<QQuickWindow> window;
     QQuickItem* view = nullptr;
+    // What the engine reported (binding loops, type errors), still printed as well.
+    QStringList qmlWarnings;
 
+    ViewTest() {
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list) qmlWarnings << e.toString();
+        });
+    }
     ~ViewTest() override {
         window.reset();
         delete view;

@@ -437,6 +437,9 @@ TEST_F(MainViewTest, SheetIsAChildWindowCentredBelowTheTop) {
     EXPECT_EQ(sheet->x(), 300 - 35);
     EXPECT_GE(sheet->y(), 40);
     EXPECT_GT(sheet->height(), 320 + 100) << "list, header and bottom bar";
+    EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize()) << "not resizable";
+    EXPECT_EQ(sheet->maximumSize(), sheet->size());
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join(u'\n').toStdString();
 }
 
 TEST_F(MainViewTest, ClosingTheSheetIsADismissalOnlyFromConfirming) {

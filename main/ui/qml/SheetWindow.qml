@@ -14,12 +14,17 @@ Window {
     // Drawn as a sheet of the window, without a title bar of its own.
     flags: Qt.Dialog | Qt.FramelessWindowHint
     title: "Extrem-Modus"
+    // Size and limits all follow the content, never the window's own height. Qt 6.8 clamps a
+    // window's size to a limit the moment the limit is set: the maximum, bound before the
+    // content was laid out, was still 0, so "minimumHeight: height" cut the height it had just
+    // read to 0 inside its own write, a binding loop that left the sheet 1 pixel high. Qt 6.4
+    // left the size alone and the loop never showed.
     width: 470
     height: sheetContent.implicitHeight
     minimumWidth: 470
     maximumWidth: 470
-    minimumHeight: height
-    maximumHeight: height
+    minimumHeight: sheetContent.implicitHeight
+    maximumHeight: sheetContent.implicitHeight
     color: Colors.background
     // Centred on the window, never above its top edge.
     x: owner.x + Math.round((owner.width - width) / 2)

@@ -15,9 +15,11 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <climits>
 #include <memory>
+#include <string>
 
 #include "support/childprocess.h"
 #include "support/panelshot.h"
@@ -28,6 +30,22 @@ namespace brisolo::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The children of `parent` now, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
+    }
+    return found;
+}
 
 class RealTray : public ::testing::Test {
 protected:
@@ -87,7 +105,12 @@ protected:
     std::unique_ptr<ChildProcess> m_host, m_agent;
 };
 
+// xfce4-panel 4.18 hosts the item through xfce4-sntray-plugin, which draws the figure as a
+// label beside the chip and opens the menu on a click. 4.20's own status tray draws the
+// chip alone, shows the figure in its tooltip and activates the item on a click.
 TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
+    const bool labels =
+        QFile::exists(QStringLiteral("/usr/share/xfce4/panel/plugins/sntray.desktop"));
     ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
     ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
     start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
@@ -96,13 +119,54 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     ASSERT_FALSE(shot.isNull());
     EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
     EXPECT_GT(chip.contrast, 4.5);
-    // The figure beside it, " 12,3 GB", as a user reads it.
-    const QRect label = labelRight(shot, chip.box, chip.panel);
-    ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
-    const QString text = readText(shot, label, m_tmp.path(), QStringLiteral("label"));
-    std::printf("[ xfce4-panel ] chip #%06x on #%06x: %.2f:1; label read as \"%s\"\n",
-                chip.ink & 0xffffff, chip.panel & 0xffffff, chip.contrast, qPrintable(text));
-    EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
+    if (labels) {
+        // The figure beside it, " 12,3 GB", as a user reads it.
+        const QRect label = labelRight(shot, chip.box, chip.panel);
+        ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
+        const QString text = readText(shot, label, m_tmp.path(), QStringLiteral("label"));
+        std::printf("[ xfce4-panel ] chip #%06x on #%06x: %.2f:1; label read as \"%s\"\n",
+                    chip.ink & 0xffffff, chip.panel & 0xffffff, chip.contrast, qPrintable(text));
+        EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
+    } else {
+        // The pointer on the chip brings up the tooltip below the panel: "Brisolo" and
+        // "12,3 GB frei von 15,5 GB", light text on the black screen, as a user reads it.
+        const QPoint middle = chip.box.center();
+        ChildProcess move({"/usr/bin/xdotool", "mousemove", std::to_string(middle.x()),
+                           std::to_string(middle.y())});
+        ASSERT_TRUE(exitedWith(move.waitExit(10s), 0));
+        QImage tip;
+        QRect box;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                tip = screenshot(QStringLiteral("xfce4-panel-tooltip.png"));
+                if (tip.isNull()) return false;
+                box = changedBox(shot, tip, QRect(0, 31, 400, 150));
+                return box.width() > 80;
+            },
+            20s))
+            << "no tooltip below the chip";
+        const QString text = readText(tip, box, m_tmp.path(), QStringLiteral("tooltip"), true);
+        std::printf("[ xfce4-panel ] chip #%06x on #%06x: %.2f:1; tooltip read as \"%s\"\n",
+                    chip.ink & 0xffffff, chip.panel & 0xffffff, chip.contrast, qPrintable(text));
+        static const QRegularExpression figure(QStringLiteral("\\d ?[GM]B frei von \\d"));
+        EXPECT_TRUE(figure.match(text).hasMatch()) << text.toStdString();
+
+        // A click activates the item: the agent starts the window process, its child.
+        ChildProcess click({"/usr/bin/xdotool", "click", "1"});
+        ASSERT_TRUE(exitedWith(click.waitExit(10s), 0));
+        const auto windowProcesses = [&] {
+            std::vector<pid_t> found;
+            for (const pid_t child : childrenOf(m_agent->pid())) {
+                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--ui"))
+                    found.push_back(child);
+            }
+            return found;
+        };
+        EXPECT_TRUE(waitFor([&] { return !windowProcesses().empty(); }, 10s))
+            << "a click did not open the window";
+        for (const pid_t child : windowProcesses()) ::kill(child, SIGKILL);
+    }
     EXPECT_TRUE(m_agent->alive());
 
     // Hosted by a panel, the agent stays on Qt Core and Qt D-Bus: no GUI library, neither
