@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test run bench asan deb fuzz format format-check clean
+.PHONY: deps configure build test test-desktops run bench asan deb fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -16,8 +16,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The real desktop shells (label "desktops") have a target of their own: they need a large
+# install and start GNOME Shell and Plasma, each with its own screen and session.
 test: build
-	@bash scripts/with-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@bash scripts/with-session.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE desktops
+
+test-desktops: build
+	@bash scripts/install-desktops.sh
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktops
 
 run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo

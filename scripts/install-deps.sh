@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   procps util-linux locales
   xvfb xauth dbus dbus-x11 xdotool x11-utils openbox trayer imagemagick
+  # reading the panel's figure back
+  tesseract-ocr tesseract-ocr-eng
   # a Tk application (it sets no _NET_WM_PID) for the close-request test
   tk
   # the agent in real panels: the StatusNotifier plugin and its settings store, gdbus

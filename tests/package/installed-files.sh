@@ -22,6 +22,7 @@ for f in bin/brisolo \
          share/applications/org.brisolo.Brisolo.desktop \
          share/icons/hicolor/scalable/apps/org.brisolo.Brisolo.svg \
          share/icons/hicolor/symbolic/apps/org.brisolo.Brisolo-symbolic.svg \
+         share/icons/hicolor/scalable/status/brisolo-chip-symbolic.svg \
          share/metainfo/org.brisolo.Brisolo.metainfo.xml \
          share/man/man1/brisolo.1 \
          share/polkit-1/actions/org.brisolo.Brisolo.policy; do

@@ -19,8 +19,8 @@
 #include <climits>
 #include <memory>
 
-#include "platform/linux/tray/chipicon.h"
 #include "support/childprocess.h"
+#include "support/panelshot.h"
 #include "support/privatebus.h"
 #include "support/privatexserver.h"
 
@@ -28,75 +28,6 @@ namespace brisolo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Where the symbol was found and how well it matched (mean difference per channel, 0-255).
-struct Match {
-    QPoint at;
-    int size = 0;
-    double difference = 1e9;
-};
-
-// Looks for the chip in the strip `area` of `shot`, at the sizes a tray may draw it,
-// blended onto the strip's own background.
-Match findChip(const QImage& shot, const QRect& area, const QColor& colour) {
-    const QImage image = shot.convertToFormat(QImage::Format_RGB32);
-    // The panel's colour: the commonest in the strip that stands out from the symbol's. A
-    // strip without one (the bare screen before the panel has drawn) has no match.
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (const QRgb p = image.pixel(x, y); std::abs(qGray(p) - qGray(colour.rgb())) > 100)
-                ++counts[p];
-    Match best;
-    if (counts.isEmpty()) return best;
-    QRgb commonest = counts.constBegin().key();
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
-        if (it.value() > counts.value(commonest)) commonest = it.key();
-    const QColor background = QColor::fromRgb(commonest);
-    const linux_backend::SniPixmaps sources = linux_backend::chipPixmaps(colour);
-    for (const linux_backend::SniPixmap& source : sources) {
-        QImage chip(source.width, source.height, QImage::Format_ARGB32);
-        for (int i = 0; i < source.width * source.height; ++i) {
-            const auto* p = reinterpret_cast<const uchar*>(source.bytes.constData()) + i * 4;
-            chip.setPixel(i % source.width, i / source.width, qRgba(p[1], p[2], p[3], p[0]));
-        }
-        for (const int size : {16, 20, 22, 24, 26, 28}) {
-            QImage blended(size, size, QImage::Format_RGB32);
-            blended.fill(background);
-            QPainter(&blended).drawImage(
-                QRect(0, 0, size, size),
-                chip.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            for (int y = area.top(); y + size <= area.bottom() + 1; ++y)
-                for (int x = area.left(); x + size <= area.right() + 1; ++x) {
-                    double sum = 0;
-                    for (int j = 0; j < size && sum < best.difference * size * size * 3; ++j) {
-                        const auto* a =
-                            reinterpret_cast<const QRgb*>(image.constScanLine(y + j)) + x;
-                        const auto* b = reinterpret_cast<const QRgb*>(blended.constScanLine(j));
-                        for (int i = 0; i < size; ++i)
-                            sum += std::abs(qRed(a[i]) - qRed(b[i])) +
-                                   std::abs(qGreen(a[i]) - qGreen(b[i])) +
-                                   std::abs(qBlue(a[i]) - qBlue(b[i]));
-                    }
-                    const double difference = sum / (size * size * 3);
-                    if (difference < best.difference) best = {QPoint(x, y), size, difference};
-                }
-        }
-    }
-    return best;
-}
-
-// Columns right of `from` in the strip that hold dark ink: the figure's glyphs.
-int inkedColumns(const QImage& shot, const QRect& strip) {
-    int columns = 0;
-    for (int x = strip.left(); x <= strip.right(); ++x)
-        for (int y = strip.top(); y <= strip.bottom(); ++y)
-            if (qGray(shot.pixel(x, y)) < 110) {
-                ++columns;
-                break;
-            }
-    return columns;
-}
 
 class RealTray : public ::testing::Test {
 protected:
@@ -137,12 +68,13 @@ protected:
     }
 
     // Takes screenshots until the chip shows in `area`, for at most 20 seconds.
-    std::pair<QImage, Match> waitForChip(const QString& name, const QRect& area) {
+    std::pair<QImage, ChipSighting> waitForChip(const QString& name, const QRect& area) {
         const auto end = std::chrono::steady_clock::now() + 20s;
         for (;;) {
             QImage shot = screenshot(name);
-            const Match match = shot.isNull() ? Match{} : findChip(shot, area, Qt::black);
-            if (match.difference < 20 || std::chrono::steady_clock::now() > end)
+            const ChipSighting match =
+                shot.isNull() ? ChipSighting{} : findChip(shot, area, QStringLiteral(CHIP_SVG));
+            if (match.correlation > 0.85 || std::chrono::steady_clock::now() > end)
                 return {shot, match};
             std::this_thread::sleep_for(300ms);
         }
@@ -162,9 +94,15 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     start(m_agent, {BRISOLO_BINARY});
     const auto [shot, chip] = waitForChip(QStringLiteral("xfce4-panel.png"), QRect(0, 0, 400, 30));
     ASSERT_FALSE(shot.isNull());
-    EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
-    // The figure beside it, " 12,3 GB": a good many columns of glyphs.
-    EXPECT_GT(inkedColumns(shot, QRect(chip.at.x() + chip.size, 2, 90, 26)), 25);
+    EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
+    EXPECT_GT(chip.contrast, 4.5);
+    // The figure beside it, " 12,3 GB", as a user reads it.
+    const QRect label = labelRight(shot, chip.box, chip.panel);
+    ASSERT_FALSE(label.isEmpty()) << "no figure beside the chip";
+    const QString text = readText(shot, label, m_tmp.path(), QStringLiteral("label"));
+    std::printf("[ xfce4-panel ] chip #%06x on #%06x: %.2f:1; label read as \"%s\"\n",
+                chip.ink & 0xffffff, chip.panel & 0xffffff, chip.contrast, qPrintable(text));
+    EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
     EXPECT_TRUE(m_agent->alive());
 
     // The agent stays light: neither Qt Quick nor QML is mapped into it.
@@ -183,7 +121,10 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     start(m_agent, {BRISOLO_BINARY});
     const auto [shot, chip] = waitForChip(QStringLiteral("trayer.png"), QRect(0, 0, 200, 30));
     ASSERT_FALSE(shot.isNull());
-    EXPECT_LT(chip.difference, 20) << "best match at " << chip.at.x() << "," << chip.at.y();
+    EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
+    std::printf("[ trayer ] chip ink #%06x on #%06x: %.2f:1\n", chip.ink & 0xffffff,
+                chip.panel & 0xffffff, chip.contrast);
+    EXPECT_GT(chip.contrast, 4.5);
     EXPECT_TRUE(m_agent->alive());
 }
 

@@ -4,7 +4,7 @@
 #include "agentfixture.h"
 #include "memory/formatbytes.h"
 #include "platform/linux/linuxkernelmemory.h"
-#include "platform/linux/tray/chipicon.h"
+#include "platform/linux/tray/chippixmaps.h"
 #include "platform/linux/tray/dbustypes.h"
 #include "platform/linux/tray/statusnotifieritem.h"
 #include "support/privatexserver.h"
@@ -60,10 +60,12 @@ TEST_F(AgentOnBus, RegistersWithTheWatcherAndShowsFigureIconAndMenu) {
         // square and leaves the corners clear.
         int opaque = 0;
         for (int p = 0; p < size * size; ++p) opaque += uchar(pixmaps[i].bytes[p * 4]) > 128;
-        EXPECT_GT(opaque, size * size / 8) << size;
-        EXPECT_LT(opaque, size * size / 2) << size;
-        EXPECT_EQ(uchar(pixmaps[i].bytes[0]), 0) << size;
+        EXPECT_GT(opaque, size * size / 4) << size;
+        for (const int corner : {0, size - 1, size * (size - 1), size * size - 1})
+            EXPECT_EQ(uchar(pixmaps[i].bytes[corner * 4]), 0) << size;
     }
+    // This test program lies where no icon folder is: no name for hosts to look up in vain.
+    EXPECT_EQ(property(QStringLiteral("IconName")).toString(), QString());
 }
 
 TEST_F(AgentOnBus, AnswersEveryPropertyAHostMayAskForOneByOne) {

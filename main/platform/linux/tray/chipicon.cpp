@@ -1,62 +1,23 @@
 #include "platform/linux/tray/chipicon.h"
 
-#include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
-#include <QPalette>
 #include <QPixmap>
-#include <QtEndian>
 
 namespace brisolo::linux_backend {
 
-namespace {
-
-// The symbol's shape is a coverage map rendered from chip.svg at build time, filled here
-// with `colour`. Raw bytes: decoding an image file would load every image plugin Qt has.
-QImage render(const QColor& colour, int size) {
-    QFile file(QStringLiteral(":/brisolo/tray/chip-%1.alpha").arg(size));
-    const QByteArray coverage = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    const QImage shape(reinterpret_cast<const uchar*>(coverage.constData()), size, size, size,
-                       QImage::Format_Alpha8);
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    if (coverage.size() != size * size) {
-        image.fill(Qt::transparent);
-        return image.convertToFormat(QImage::Format_ARGB32);
-    }
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(QRect(0, 0, size, size), shape);
-    painter.end();
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-}  // namespace
-
-SniPixmaps chipPixmaps(const QColor& colour) {
-    SniPixmaps pixmaps;
-    for (const int size : kChipSizes) {
-        const QImage image = render(colour, size);
-        QByteArray bytes(size * size * 4, Qt::Uninitialized);
-        auto* out = reinterpret_cast<uchar*>(bytes.data());
-        for (int y = 0; y < size; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < size; ++x, out += 4) qToBigEndian<quint32>(row[x], out);
-        }
-        pixmaps << SniPixmap{size, size, bytes};
-    }
-    return pixmaps;
-}
-
-QIcon chipIcon(const QColor& colour) {
+QIcon chipIcon() {
     QIcon icon;
-    for (const int size : kChipSizes) icon.addPixmap(QPixmap::fromImage(render(colour, size)));
+    for (const SniPixmap& pixmap : chipPixmaps()) {
+        QImage image(pixmap.width, pixmap.height, QImage::Format_ARGB32);
+        const auto* in = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+        for (int y = 0; y < pixmap.height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < pixmap.width; ++x, in += 4)
+                row[x] = qRgba(in[1], in[2], in[3], in[0]);
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
-}
-
-QColor chipColour() {
-    return QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 }  // namespace brisolo::linux_backend

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -25,6 +24,11 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
                     QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
                     this, SLOT(busDisconnected()));
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
+        // Without the symbol on disk a name would make hosts look for an icon they cannot
+        // find; they draw the images instead.
+        if (const auto folder =
+                chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
+            m_sni->setIconName(kChipIconName, *folder);
         m_sni->onRegisteredChanged([this](bool registered) {
             if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
@@ -51,16 +55,13 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
                 if (m_handlers.triggered) m_handlers.triggered(entry);
             });
     }
-    qApp->installEventFilter(this);
 }
 
 void PanelStatusItem::busDisconnected() {
     if (m_handlers.sessionEnded) m_handlers.sessionEnded();
 }
 
-PanelStatusItem::~PanelStatusItem() {
-    if (qApp) qApp->removeEventFilter(this);
-}
+PanelStatusItem::~PanelStatusItem() = default;
 
 void PanelStatusItem::setHandlers(StatusItemHandlers handlers) {
     m_handlers = std::move(handlers);
@@ -122,17 +123,9 @@ bool PanelStatusItem::shownByAHost() const {
     return usesStatusNotifier() || (usesTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
-bool PanelStatusItem::eventFilter(QObject* watched, QEvent* event) {
-    // A changed desktop theme brings a new palette: the symbol follows it.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && m_shown)
-        updateIcons();
-    return QObject::eventFilter(watched, event);
-}
-
 void PanelStatusItem::updateIcons() {
-    const QColor colour = chipColour();
-    if (m_sni) m_sni->setIcon(chipPixmaps(colour));
-    if (m_tray) m_tray->setIcon(chipIcon(colour));
+    if (m_sni) m_sni->setIcon(chipPixmaps());
+    if (m_tray) m_tray->setIcon(chipIcon());
 }
 
 void PanelStatusItem::showFallback(bool show) {
@@ -141,7 +134,7 @@ void PanelStatusItem::showFallback(bool show) {
         return;
     }
     if (!m_tray) {
-        m_tray = std::make_unique<QSystemTrayIcon>(chipIcon(chipColour()));
+        m_tray = std::make_unique<QSystemTrayIcon>(chipIcon());
         // The menu is made on the first right click, not before: most never open it.
         connect(m_tray.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {

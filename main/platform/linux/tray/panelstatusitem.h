@@ -41,9 +41,6 @@ public:
     // A host draws the item: a watcher took it, or an XEmbed tray is there for the icon.
     bool shownByAHost() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private slots:
     void busDisconnected();
 

@@ -142,6 +142,13 @@ void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     if (m_registered) emit NewIcon();
 }
 
+void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
+    if (name == m_iconName && themePath == m_iconThemePath) return;
+    m_iconName = name;
+    m_iconThemePath = themePath;
+    if (m_registered) emit NewIcon();
+}
+
 void StatusNotifierItem::Activate(int x, int y) {
     if (m_activate) m_activate(x, y);
 }

@@ -24,10 +24,10 @@ class StatusNotifierItem : public QObject {
     Q_PROPERTY(QString Title READ title)
     Q_PROPERTY(QString Status READ status)
     Q_PROPERTY(int WindowId READ windowId)
-    Q_PROPERTY(QString IconThemePath READ empty)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(brisolo::linux_backend::SniPixmaps IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(brisolo::linux_backend::SniPixmaps OverlayIconPixmap READ noPixmaps)
@@ -82,6 +82,9 @@ public:
     // The label, its widest form and the hover text; signals go out only for what changed.
     void setLabel(const QString& label, const QString& guide, const SniToolTip& toolTip);
     void setIcon(const SniPixmaps& pixmaps);
+    // An icon by name from the folder `themePath`, which hosts prefer to the images; given
+    // before start(), as hosts read it once.
+    void setIconName(const QString& name, const QString& themePath);
 
     QString category() const { return QStringLiteral("Hardware"); }
     QString id() const { return m_id; }
@@ -91,6 +94,8 @@ public:
     QString empty() const { return {}; }
     QDBusObjectPath menu() const { return QDBusObjectPath(kMenuPath); }
     bool itemIsMenu() const { return false; }
+    QString iconName() const { return m_iconName; }
+    QString iconThemePath() const { return m_iconThemePath; }
     SniPixmaps iconPixmap() const { return m_icon; }
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return m_toolTip; }
@@ -135,6 +140,7 @@ private:
     int m_drops = 0;          // drops in a row, each soon after the registration before it
     quint64 m_dropEpoch = 0;  // a settling check from before a later drop is stale
     SniPixmaps m_icon;
+    QString m_iconName, m_iconThemePath;
     SniToolTip m_toolTip;
     QString m_label, m_labelGuide;
     std::function<void(bool)> m_registeredChanged;
