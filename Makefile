@@ -5,7 +5,7 @@ JOBS   ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= 4
 
-.PHONY: deps configure build test test-desktops run bench asan deb fuzz format format-check clean
+.PHONY: deps configure build test test-desktops test-systemd run bench asan deb fuzz format format-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,6 +24,11 @@ test: build
 test-desktops: build
 	@bash scripts/install-desktops.sh
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L desktops
+
+# The package on a systemd-booted Debian 12 in a container, driven as a normal user on a
+# small desktop with a polkit agent (root; the root is cached under /var/cache/brisolo).
+test-systemd: deps
+	@JOBS=$(JOBS) bash scripts/test-systemd.sh
 
 run: build
 	@bash scripts/run.sh $(BUILD)/main/shell/brisolo

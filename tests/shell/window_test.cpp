@@ -382,6 +382,10 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
 // it from a download folder; root runs it.
 TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+    // A session of its own: a window of a test running beside this one would take the start.
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
     struct Row {
         const char* name;
         std::function<void(const std::string& dir, const std::string& module)> change;

@@ -135,17 +135,21 @@ TEST_F(RealTime, PoliteApplicationQuitsAndStubbornOneIsForcedAfterEightSeconds) 
 }
 
 TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed) {
-    // The watchdogged service is a copy under its own name: the remark names services by
-    // executable, and the stubborn one must not count as back.
+    // Both services are copies under names of their own: the remark names services by
+    // executable, and tests running beside this one start servicehelpers of their own, which
+    // the closing rescan would take for the stubborn one come back.
     QTemporaryDir dir;
     const QString copy = dir.filePath("wachhund");
-    ASSERT_TRUE(QFile::copy(SERVICE_HELPER, copy));
-    ASSERT_TRUE(QFile::setPermissions(
-        copy, QFile::permissions(SERVICE_HELPER) | QFile::ExeOther | QFile::ReadOther));
+    const QString stur = dir.filePath("stur");
+    for (const QString& path : {copy, stur}) {
+        ASSERT_TRUE(QFile::copy(SERVICE_HELPER, path));
+        ASSERT_TRUE(QFile::setPermissions(
+            path, QFile::permissions(SERVICE_HELPER) | QFile::ExeOther | QFile::ReadOther));
+    }
     ASSERT_TRUE(
         QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
 
-    ChildProcess stubborn(asServiceUser({SERVICE_HELPER, "ignore-term"}), true);
+    ChildProcess stubborn(asServiceUser({stur.toStdString(), "ignore-term"}), true);
     ASSERT_EQ(stubborn.readLine(10s), "ready");
     // The supervisor (a shell, platform code, never offered) starts a new copy at once.
     ChildProcess supervisor(
@@ -172,7 +176,7 @@ TEST_F(RealTime, StubbornServiceIsKilledAfterTwoSecondsAndAWatchdoggedOneIsNamed
     EXPECT_TRUE(cleaner.note()->split('\n').contains(
         QStringLiteral("Sofort neu gestartet (hat einen Watchdog): wachhund")))
         << cleaner.note()->toStdString();
-    EXPECT_FALSE(cleaner.note()->contains(QStringLiteral("servicehelper")));
+    EXPECT_FALSE(cleaner.note()->contains(QStringLiteral("stur")));
 }
 
 // A service manager that takes its time over a stop, as systemctl does without --no-block

@@ -233,6 +233,8 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
                     text: view.cleaner.stepText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: 12
                     font.weight: Font.Medium
                     color: Colors.primary
@@ -241,6 +243,8 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: ViewRules.remainingText(view.cleaner.eta)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: 11
                     color: Colors.secondary
                 }
@@ -292,6 +296,9 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: view.cleaner.note === undefined ? "" : view.cleaner.note
+                    // Screen readers read what went wrong, too.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.pixelSize: 10
                     color: Colors.orange
                 }
