@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The whole agent against a bare Qt program that shows one tray icon (and changes its
-# tooltip every 3 seconds), side by side on a small desktop of their own:
-#   1. both in an XEmbed tray (trayer), the one kind of tray Qt's icon and the agent share:
-#      resident and proportional memory after start-up, CPU time per minute;
-#   2. then a StatusNotifier panel (xfce4-panel) appears, the agent moves into it, and its
-#      CPU time per minute is measured again there.
+# tooltip every 3 seconds), side by side on a small desktop of their own, both pinned to
+# the same cores:
+#   1. hosted by a StatusNotifierWatcher, the usual desktop: resident and proportional
+#      memory after start-up, CPU time per minute. The watcher is bench/benchwatcher: under
+#      xfce4-panel Qt's own D-Bus tray icon keeps the bus busy (10 s of CPU a minute), which
+#      would say nothing about the agent; the agent alone is measured in xfce4-panel after;
+#   2. in an XEmbed tray (trayer) with no watcher, the agent's fallback: the same figures.
 # usage: agent_vs_bare_tray.sh BRISOLO BARETRAY [SECONDS]
 set -euo pipefail
 brisolo=$(realpath "$1")
@@ -13,6 +15,7 @@ seconds=${3:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 
 source "$here/../scripts/desktop-lib.sh"
+source "$here/feel-lib.sh"
 kib() { awk -v key="$2:" '$1 == key { print $2 }' "$1"; }
 # CPU time of every thread of a process, in nanoseconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
@@ -21,45 +24,68 @@ private_config
 bash "$here/../scripts/xfce-panel-config.sh" "$XDG_CONFIG_HOME"
 start_xvfb
 start_bus
+out=$desktop_tmp/out && mkdir -p "$out"
+
+# side_by_side TAG: starts both, waits for start-up, measures, ends both.
+side_by_side() {
+  local tag=$1 agent baseline
+  taskset -c "$bench_cpus" "$brisolo" >/dev/null 2>&1 &
+  agent=$!
+  taskset -c "$bench_cpus" "$bare" >/dev/null 2>&1 &
+  baseline=$!
+  sleep 5  # start-up done, both icons docked and drawn
+  echo "$(kib /proc/$agent/status VmRSS) / 1024" | bc -l >"$out/$tag-agent.rss"
+  echo "$(kib /proc/$baseline/status VmRSS) / 1024" | bc -l >"$out/$tag-bare.rss"
+  echo "$(kib /proc/$agent/smaps_rollup Pss) / 1024" | bc -l >"$out/$tag-agent.pss"
+  echo "$(kib /proc/$baseline/smaps_rollup Pss) / 1024" | bc -l >"$out/$tag-bare.pss"
+  local a0 b0
+  a0=$(cpu_ns $agent)
+  b0=$(cpu_ns $baseline)
+  sleep "$seconds"
+  echo "($(cpu_ns $agent) - $a0) / 1000000 * 60 / $seconds" | bc -l >"$out/$tag-agent.cpu"
+  echo "($(cpu_ns $baseline) - $b0) / 1000000 * 60 / $seconds" | bc -l >"$out/$tag-bare.cpu"
+  kill "$agent" "$baseline"
+  wait "$agent" "$baseline" 2>/dev/null || true
+}
+
+"$(dirname "$bare")/benchwatcher" >"$desktop_tmp/watcher" 2>/dev/null &
+watcher=$!
+waitfor 10 grep -q ready "$desktop_tmp/watcher"
+side_by_side hosted
+kill "$watcher"
+wait "$watcher" 2>/dev/null || true
+
+# The agent alone in a real panel that draws its icon and figure.
+xfce4-panel --disable-wm-check >/dev/null 2>&1 &
+panel=$!
+panel_line="xfce4-panel took no watcher within 40 s: not measured"
+if waitfor 40 has_owner org.kde.StatusNotifierWatcher; then
+  taskset -c "$bench_cpus" "$brisolo" >/dev/null 2>&1 &
+  agent=$!
+  sleep 5
+  panel_rss=$(kib /proc/$agent/status VmRSS)
+  panel_cpu0=$(cpu_ns $agent)
+  sleep "$seconds"
+  panel_cpu=$(echo "($(cpu_ns $agent) - $panel_cpu0) / 1000000 * 60 / $seconds" | bc -l)
+  panel_line=$(printf "%.1f MiB, %.1f ms CPU a minute" "$(echo "$panel_rss / 1024" | bc -l)" "$panel_cpu")
+  kill "$agent"
+  wait "$agent" 2>/dev/null || true
+fi
+kill "$panel"
+wait "$panel" 2>/dev/null || true
 
 trayer --edge bottom --align left --widthtype request --height 28 >/dev/null 2>&1 &
 desktop_pids+=($!)
 sleep 1
-"$brisolo" >/dev/null 2>&1 &
-agent=$!
-desktop_pids+=($agent)
-"$bare" >/dev/null 2>&1 &
-baseline=$!
-desktop_pids+=($baseline)
-sleep 5  # start-up done, both icons docked and drawn
+side_by_side xembed
 
-agent_rss=$(kib /proc/$agent/status VmRSS)
-bare_rss=$(kib /proc/$baseline/status VmRSS)
-agent_pss=$(kib /proc/$agent/smaps_rollup Pss)
-bare_pss=$(kib /proc/$baseline/smaps_rollup Pss)
-agent_cpu0=$(cpu_ns $agent)
-bare_cpu0=$(cpu_ns $baseline)
-sleep "$seconds"
-agent_cpu=$(($(cpu_ns $agent) - agent_cpu0))
-bare_cpu=$(($(cpu_ns $baseline) - bare_cpu0))
-
-xfce4-panel --disable-wm-check >/dev/null 2>&1 &
-desktop_pids+=($!)
-waitfor 20 has_owner org.kde.StatusNotifierWatcher
-sleep 5  # the agent has registered and the panel has drawn it
-sni_cpu0=$(cpu_ns $agent)
-sleep "$seconds"
-sni_cpu=$(($(cpu_ns $agent) - sni_cpu0))
-sni_rss=$(kib /proc/$agent/status VmRSS)
-
-awk -v ar="$agent_rss" -v br="$bare_rss" -v ap="$agent_pss" -v bp="$bare_pss" \
-  -v ac="$agent_cpu" -v bc="$bare_cpu" -v sc="$sni_cpu" -v sr="$sni_rss" -v s="$seconds" 'BEGIN {
-  am = ac / 1e6 * 60 / s; bm = bc / 1e6 * 60 / s; sm = sc / 1e6 * 60 / s
-  printf "%-40s %10s %10s %8s\n", "both in an XEmbed tray (trayer)", "agent", "bare tray", "ratio"
-  printf "%-40s %10.1f %10.1f %7.2fx\n", "  resident memory after start (MiB)", ar / 1024, br / 1024, ar / br
-  printf "%-40s %10.1f %10.1f %7.2fx\n", "  proportional set size (MiB)", ap / 1024, bp / 1024, ap / bp
-  printf "%-40s %10.2f %10.2f %7.2fx\n", "  CPU time per minute (ms)", am, bm, (bm > 0 ? am / bm : 0)
-  printf "%-40s %10.2f\n", "agent in xfce4-panel: CPU per minute (ms)", sm
-  printf "%-40s %10.1f\n", "agent in xfce4-panel: resident (MiB)", sr / 1024
-  printf "(each CPU figure over %d s of refreshing every 3 s)\n", s
-}'
+echo "agent vs a bare Qt tray program (each CPU figure over $seconds s of refreshing every 3 s):"
+echo " hosted by a StatusNotifierWatcher:"
+figure "  resident memory after start" MiB "<= 0.6" "$out/hosted-agent.rss" "$out/hosted-bare.rss"
+figure "  proportional memory after start" MiB "<= 0.6" "$out/hosted-agent.pss" "$out/hosted-bare.pss"
+figure "  CPU time per minute" ms "<= 1.0" "$out/hosted-agent.cpu" "$out/hosted-bare.cpu"
+printf "  %-42s %s\n" "the agent alone in xfce4-panel:" "$panel_line"
+echo " no watcher, in an XEmbed tray (trayer); the fallback, before: 1.01x, 1.06x, 0.87x:"
+figure "  resident memory after start" MiB "<= 1.05" "$out/xembed-agent.rss" "$out/xembed-bare.rss"
+figure "  proportional memory after start" MiB "<= 1.1" "$out/xembed-agent.pss" "$out/xembed-bare.pss"
+figure "  CPU time per minute" ms "<= 1.0" "$out/xembed-agent.cpu" "$out/xembed-bare.cpu"

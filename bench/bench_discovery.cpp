@@ -18,7 +18,7 @@
 #include "memory/memory.h"
 #include "platform/linux/packageorigin.h"
 #include "platform/linux/posixtoolrunner.h"
-#include "platform/linux/systemplatform.h"
+#include "platform/systemplatform.h"
 
 extern char** environ;
 

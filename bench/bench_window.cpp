@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/systemplatform.h"
+#include "platform/systemplatform.h"
 #include "shell/uidelegate.h"
 #include "support/fakes.h"
 #include "ui/targetmodels.h"

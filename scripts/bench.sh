@@ -10,6 +10,10 @@ for program in "$dir"/bench_*; do
 done
 # Whole programs measured against each other, by the scripts under bench/.
 root=$(cd "$(dirname "$0")/.." && pwd)
+echo "== window_vs_bare_quick"
+bash "$root/bench/window_vs_bare_quick.sh" "$dir/.." || status=1
+echo "== scans_vs_ps"
+bash "$root/bench/scans_vs_ps.sh" "$dir/.." || status=1
 echo "== agent_vs_bare_tray"
 bash "$root/bench/agent_vs_bare_tray.sh" "$dir/../main/shell/brisolo" "$dir/baretray" || status=1
 echo "== agent_under_flood"

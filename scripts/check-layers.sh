@@ -25,6 +25,11 @@ for dir in memory discovery engine ui; do
     fail "core includes a backend header: $hit"
   done < <(grep -rnE "^#\s*include\s+\"$backend_dirs/" "$src/main/$dir" || true)
 done
+# The shell gets its backends assembled (platform/agentsystem.h, platform/systemplatform.h):
+# it names no operating system's header.
+while IFS= read -r hit; do
+  fail "shell names a backend header: $hit"
+done < <(grep -rnE "^#\s*include\s+(\"$backend_dirs/|<xcb/)" "$src/main/shell" 2>/dev/null || true)
 
 # Links, from CMake's own target graph of the program (tests and benchmarks left out).
 work=$(mktemp -d)

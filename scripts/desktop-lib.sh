@@ -28,8 +28,8 @@ has_owner() {  # has_owner NAME: the name is taken on the session bus
     -m org.freedesktop.DBus.NameHasOwner "$1" | grep -q true
 }
 
-start_xvfb() {  # sets DISPLAY; -displayfd picks a free number once clients are accepted
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$desktop_tmp/display" >/dev/null 2>&1 &
+start_xvfb() {  # [ARGS]: sets DISPLAY; -displayfd picks a free number once clients are accepted
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$desktop_tmp/display" >/dev/null 2>&1 &
   desktop_pids+=($!)
   waitfor 10 test -s "$desktop_tmp/display"
   export DISPLAY=":$(head -n1 "$desktop_tmp/display")"

@@ -9,9 +9,11 @@ packages=(
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libplist-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-  qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-window
+  qml6-module-qtquick-layouts qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
   libxcb1-dev libxcb-res0-dev libxcb-xinput-dev
+  # benchmarks: the first frame of a window seen from outside
+  libxcb-damage0-dev
   # checks
   clang-format
   # tests and benchmarks

@@ -67,7 +67,11 @@ std::optional<QImage> renderIcon(const QImage& source) {
 }
 
 QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform) {
-    const QList<RunningApp> apps = platform.apps.runningApps();
+    return scanApps(rows, platform.apps.runningApps(), platform);
+}
+
+QList<AppTarget> scanApps(const ProcessTable& rows, const QList<RunningApp>& apps,
+                          const Platform& platform) {
     QSet<int32_t> appIds;
     for (const RunningApp& app : apps) appIds.insert(app.pid);
     const QHash<int32_t, uint64_t> memory = appMemory(rows, appIds);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "memory/procrow.h"
+#include "platform/appregistry.h"
 
 namespace brisolo {
 
@@ -29,8 +30,11 @@ struct AppTarget {
     }
 };
 
-// The applications that may be quit, largest first; `rows` is one process table.
+// The applications that may be quit, largest first; `rows` is one process table and `apps`
+// one reading of the running applications (read here when not given).
 QList<AppTarget> scanApps(const ProcessTable& rows, const Platform& platform);
+QList<AppTarget> scanApps(const ProcessTable& rows, const QList<RunningApp>& apps,
+                          const Platform& platform);
 
 // Credits every row's resident size to the nearest application on its ancestry chain.
 QHash<int32_t, uint64_t> appMemory(const ProcessTable& rows, const QSet<int32_t>& appIds);

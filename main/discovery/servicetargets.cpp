@@ -59,7 +59,18 @@ struct ScanState {
     int32_t ownPid = 0;
     uint32_t ownUid = 0;
     std::optional<QString> ownExecutable;
+    // Each executable judged once per scan: many processes run one program, and the
+    // verdict may read the disk.
+    mutable QHash<QString, bool> systemPaths;
 };
+
+bool isSystemPath(const QString& path, const ScanState& state, const Platform& platform) {
+    const auto known = state.systemPaths.constFind(path);
+    if (known != state.systemPaths.cend()) return *known;
+    const bool system = isSystemPath(platform.origin, path);
+    state.systemPaths.insert(path, system);
+    return system;
+}
 
 // Program path -> job label; where several jobs run one program, the smallest label, which
 // keeps the choice the same from scan to scan.
@@ -72,11 +83,10 @@ QHash<QString, QString> labelsByProgram(const QHash<QString, QString>& programs)
     return labels;
 }
 
-ScanState readScanState(const ProcessTable& rows, const ServiceFacts& facts,
-                        const Platform& platform) {
+ScanState readScanState(const ProcessTable& rows, const QList<RunningApp>& apps,
+                        const ServiceFacts& facts, const Platform& platform) {
     ScanState state;
     // One reading of the application list serves both the tree and the bundles.
-    const QList<RunningApp> apps = platform.apps.runningApps();
     state.appTree = treeOf(rows, pidsOf(apps));
     for (const RunningApp& app : apps)
         if (app.bundlePath) state.appBundles.insert(*app.bundlePath);
@@ -151,7 +161,7 @@ std::optional<Offer> offerOf(const ProcRow& row, const ScanState& state, const P
     std::optional<QString> path = Memory::executablePath(platform.processes, row.pid);
     if (!path || isOwn(*path, state)) return std::nullopt;
     if (insideAny(*path, state.appBundles)) return std::nullopt;
-    if (isSystemPath(platform.origin, *path)) return std::nullopt;
+    if (isSystemPath(*path, state, platform)) return std::nullopt;
     if (!ownOrRoot) return std::nullopt;
     return Offer{*path, kindOf(row.pid, *path, state), false, row.rss};
 }
@@ -192,7 +202,12 @@ QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& plat
 
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const ServiceFacts& facts,
                                   const Platform& platform) {
-    const ScanState state = readScanState(rows, facts, platform);
+    return scanServices(rows, platform.apps.runningApps(), facts, platform);
+}
+
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const QList<RunningApp>& apps,
+                                  const ServiceFacts& facts, const Platform& platform) {
+    const ScanState state = readScanState(rows, apps, facts, platform);
     QList<ServiceTarget> services;
     QSet<int32_t> unitRoots;
     for (const ProcRow& row : rows) {

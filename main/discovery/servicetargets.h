@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "memory/procrow.h"
+#include "platform/appregistry.h"
 #include "platform/servicemanager.h"
 #include "platform/unitorigin.h"
 
@@ -58,10 +59,14 @@ struct ServiceFacts {
 // One reading of the platform's service manager.
 ServiceFacts readServiceFacts(const Platform& platform);
 
-// The stoppable background processes of other vendors, largest first.
+// The stoppable background processes of other vendors, largest first. `apps` is one
+// reading of the running applications and `facts` one of the service manager, each read
+// here when not given.
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const Platform& platform);
 QList<ServiceTarget> scanServices(const ProcessTable& rows, const ServiceFacts& facts,
                                   const Platform& platform);
+QList<ServiceTarget> scanServices(const ProcessTable& rows, const QList<RunningApp>& apps,
+                                  const ServiceFacts& facts, const Platform& platform);
 
 // The running applications' pids plus every process whose ancestry meets one of them.
 QSet<int32_t> appTreePids(const ProcessTable& rows, const Platform& platform);

@@ -135,18 +135,27 @@ void Cleaner::prepareExtreme() {
 
 namespace {
 
-// What the scans read through tools, read together on a pool thread.
+// What the scans read through tools and from the kernel, read together on a pool thread.
+// Where the kernel's table is read directly, it also tells who each process is.
 struct ScanInput {
+    std::optional<std::vector<ProcessSample>> samples;
     ProcessTable rows;
     ServiceFacts facts;
 };
 
+ScanInput readTableAndFacts(const Platform& platform) {
+    ScanInput input;
+    input.samples = platform.processes.processTable();
+    input.rows =
+        input.samples ? Memory::rowsOf(*input.samples) : Memory::processTable(platform.tools);
+    input.facts = readServiceFacts(platform);
+    return input;
+}
+
 // Platform holds references to services that outlive every run.
 QFuture<ScanInput> readScanInput(const Platform& platform) {
     return onPool([platform] {
-        ScanInput input;
-        input.rows = Memory::processTable(platform.tools);
-        input.facts = readServiceFacts(platform);
+        ScanInput input = readTableAndFacts(platform);
         // The first verdict builds the package index (tens of milliseconds of reading):
         // here, not on the window's thread.
         platform.origin.verdict(QStringLiteral("/"));
@@ -164,17 +173,32 @@ QCoro::Task<> Cleaner::prepare() {
     if (!self) co_return;
     m_prepare.reset();  // the frame lives on until this coroutine returns: nothing after it waits
     if (runs != m_runs || m_stage == Stage::Running) co_return;
-    setTargets(scanApps(input.rows, m_platform));
-    setServices(scanServices(input.rows, input.facts, m_platform));
+    // One table and one list of applications for both scans: the same moment, and each
+    // process's files read once.
+    const QList<RunningApp> apps = m_platform.apps.runningApps();
+    setTargets(scanApps(input.rows, apps, m_platform));
+    setServices(scanServices(input.rows, apps, input.facts, m_platform));
+
+    // The pins below come from the table's own reading where there is one.
+    QHash<int32_t, ProcessIdentity> seen;
+    if (input.samples) {
+        seen.reserve(static_cast<qsizetype>(input.samples->size()));
+        for (const ProcessSample& s : *input.samples)
+            if (!s.ended) seen.insert(s.pid, {s.pid, s.startTime, s.uid});
+    }
+    const auto identify = [&](int32_t pid) -> std::optional<ProcessIdentity> {
+        if (!input.samples) return m_platform.control.identify(pid);
+        const auto it = seen.constFind(pid);
+        return it == seen.cend() ? std::nullopt : std::optional(*it);
+    };
 
     // Pin every pid to the process it is now; a later signal goes only to that process.
     m_identities.clear();
     for (const AppTarget& app : m_targets)
-        if (const auto identity = m_platform.control.identify(app.id))
-            m_identities.insert(app.id, *identity);
+        if (const auto identity = identify(app.id)) m_identities.insert(app.id, *identity);
     const uint32_t ownUid = m_platform.processes.ownUid();
     for (const ServiceTarget& service : m_services) {
-        const auto identity = m_platform.control.identify(service.id);
+        const auto identity = identify(service.id);
         // A different owner than the scan saw means the pid has already been reused.
         if (identity && identity->uid == (service.isRoot ? 0 : ownUid))
             m_identities.insert(service.id, *identity);
@@ -341,8 +365,7 @@ QCoro::Task<> Cleaner::finish(QList<ServiceTarget> selectedServices, QList<Servi
         };
         QFuture<Closing> reading = onPool([platform, userLabels, systemLabels] {
             Closing c;
-            c.input.rows = Memory::processTable(platform.tools);
-            c.input.facts = readServiceFacts(platform);
+            c.input = readTableAndFacts(platform);
             c.userStates = platform.services.unitStates(userLabels, true);
             c.systemStates = platform.services.unitStates(systemLabels, false);
             return c;

@@ -30,6 +30,13 @@ ProcessTable processTable(const ToolRunner& tools) {
     return parseProcessTable(output);
 }
 
+ProcessTable rowsOf(const std::vector<ProcessSample>& samples) {
+    ProcessTable rows;
+    rows.reserve(samples.size());
+    for (const ProcessSample& s : samples) rows.push_back({s.pid, s.ppid, s.rss, s.uid});
+    return rows;
+}
+
 std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid) {
     const std::optional<QByteArray> raw = processes.executablePath(pid);
     if (!raw || raw->isEmpty()) return std::nullopt;

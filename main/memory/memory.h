@@ -6,11 +6,11 @@
 
 #include "memory/memsnapshot.h"
 #include "memory/procrow.h"
+#include "platform/processinfo.h"
 
 namespace brisolo {
 
 class KernelMemory;
-class ProcessInfo;
 class ToolRunner;
 
 namespace Memory {
@@ -20,6 +20,9 @@ MemSnapshot snapshot(const KernelMemory& kernel);
 
 // Every process with parent, resident size and owner, in the order `ps` printed them.
 ProcessTable processTable(const ToolRunner& tools);
+
+// The rows of processes read straight from the kernel.
+ProcessTable rowsOf(const std::vector<ProcessSample>& samples);
 
 // The absolute path of the process's executable, or absent.
 std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid);

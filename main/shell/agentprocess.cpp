@@ -1,27 +1,36 @@
 #include <malloc.h>
+#include <unistd.h>
 
-#include <QApplication>
-#include <QDBusConnection>
-#include <QSettings>
+#include <QCoreApplication>
+#include <cstring>
+#include <vector>
 
-#include "platform/linux/agentname.h"
-#include "platform/linux/linuxkernelmemory.h"
-#include "platform/linux/linuxprocesscontrol.h"
-#include "platform/linux/linuxprocessinfo.h"
-#include "platform/linux/linuxwindowlauncher.h"
-#include "platform/linux/tray/panelstatusitem.h"
-#include "platform/linux/x11appcontrol.h"
-#include "platform/linux/xdgautostart.h"
-#include "platform/qt/qtticker.h"
-#include "platform/qt/steadyclock.h"
-#include "shell/agentdelegate.h"
+#include "platform/agentsystem.h"
+#include "shell/agentrun.h"
+#include "shell/moduleloader.h"
 #include "shell/processes.h"
 
 namespace brisolo {
 
 namespace {
 
-const QString kAppId = QStringLiteral("org.brisolo.Brisolo");
+constexpr char kTrayArgument[] = "--tray-icon";
+constexpr char kTrayModule[] = "das Symbol im Infobereich";
+
+bool wantsTrayIcon(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::strcmp(argv[i], kTrayArgument) == 0) return true;
+    return false;
+}
+
+// Replaces this process with the agent on the classic tray icon: the same pid, the same
+// arguments and "--tray-icon".
+void moveToTrayIcon(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(const_cast<char*>(kTrayArgument));
+    args.push_back(nullptr);
+    ::execv("/proc/self/exe", args.data());
+}
 
 }  // namespace
 
@@ -30,56 +39,31 @@ int runAgentProcess(int argc, char** argv) {
     // threshold every large block is mapped on its own and handed back when freed; glibc's
     // sliding one would keep the largest message's worth of heap for good.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // A status item needs only the session bus: without any display the agent still runs.
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brisolo"));
-    QApplication::setOrganizationName(QStringLiteral("brisolo"));
-    QApplication::setDesktopFileName(kAppId);
-    // The menu closing is no reason to end.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // The classic tray icon needs Qt Widgets, which only its module brings along.
+    if (wantsTrayIcon(argc, argv))
+        return runModule("brisolo-tray.so", "brisolo_run_tray_process", kTrayModule, argc, argv);
 
-    // One agent per session: a second start leaves the first alone and asks it for its
-    // window, as a click on its item would.
-    linux_backend::AgentName name(QDBusConnection::sessionBus());
-    if (!name.claim()) {
-        name.askOwnerToOpen(std::chrono::seconds(2));
-        return 0;
+    // While a panel hosts the item, the agent runs on Qt Core and Qt D-Bus alone.
+    bool unhosted = false;
+    {
+        QCoreApplication app(argc, argv);
+        setAgentIdentity();
+        AgentSystem system(QString::fromLatin1(kAgentAppId));
+        std::unique_ptr<StatusItem> item = system.panelItem([&unhosted] {
+            unhosted = true;
+            QCoreApplication::exit(0);
+        });
+        if (!item) {
+            unhosted = true;
+        } else {
+            const int status = runAgent(system, *item);
+            if (!unhosted) return status;
+        }
+        markHandover();
     }
-
-    linux_backend::LinuxKernelMemory kernel;
-    linux_backend::LinuxProcessInfo processes;
-    linux_backend::LinuxProcessControl control;
-    linux_backend::X11AppControl apps(control, {});
-    const QByteArray executable =
-        processes.executablePath(processes.ownPid()).value_or(QByteArray());
-    linux_backend::LinuxWindowLauncher launcher(
-        executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
-        control, [&apps](const ProcessIdentity& copy) { apps.terminate(copy); });
-    linux_backend::XdgAutostart login =
-        linux_backend::XdgAutostart::forEnvironment(kAppId, executable);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("brisolo"),
-                       QStringLiteral("brisolo"));
-    linux_backend::PanelStatusItem item(QDBusConnection::sessionBus(), kAppId);
-    QtTicker ticker;
-    SteadyClock clock;
-
-    AgentDelegate agent({
-        .statusItem = item,
-        .kernel = kernel,
-        .launcher = launcher,
-        .loginItem = login,
-        .settings = settings,
-        .ticker = ticker,
-        .clock = clock,
-        .quit = [] { QCoreApplication::quit(); },
-    });
-    name.onActivate([&agent] { agent.openUIAtItem(); });
-    agent.applicationDidFinishLaunching();
-    QApplication::exec();
-    return 0;
+    moveToTrayIcon(argc, argv);
+    // The executable is gone: the module in this process, then.
+    return runModule("brisolo-tray.so", "brisolo_run_tray_process", kTrayModule, argc, argv);
 }
 
 }  // namespace brisolo

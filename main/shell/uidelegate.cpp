@@ -9,9 +9,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "platform/activewindow.h"
+#include "platform/windowhints.h"
 #include "shell/placement.h"
-#include "shell/taskbar.h"
-#include "shell/x11desktop.h"
 #include "ui/targetmodels.h"
 #include "ui/views.h"
 

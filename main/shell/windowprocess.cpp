@@ -6,10 +6,10 @@
 #include <QSGRendererInterface>
 #include <QTimer>
 
-#include "platform/linux/systemplatform.h"
+#include "platform/systemplatform.h"
+#include "platform/windowname.h"
 #include "shell/processes.h"
 #include "shell/uidelegate.h"
-#include "shell/windowname.h"
 
 // The views' module is linked in, not looked for on disk.
 Q_IMPORT_QML_PLUGIN(BrisoloViewsPlugin)

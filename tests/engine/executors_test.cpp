@@ -226,6 +226,37 @@ TEST_F(Executors, ReusedPidsAreLeftAloneWithoutRemark) {
     EXPECT_FALSE(cleaner->note() && cleaner->note()->contains("Hart beendet"));
 }
 
+// Where the kernel's table is read directly, the pins are that reading's: a pid whose
+// process was replaced right after the table (before any later look) is never signalled,
+// and a zombie in the table is no target to pin.
+TEST_F(Executors, PinsComeFromTheKernelsTableWhereThePlatformReadsOne) {
+    addApp(700, "Replaced", 300000);
+    addService(900, "/opt/vendor/replaced", Kind::loose, {}, false, 90000);
+    addService(901, "/opt/vendor/kept", Kind::loose, {}, false, 80000);
+    addService(902, "/opt/vendor/zombie", Kind::loose, {}, false, 70000);
+    std::vector<ProcessSample> table;
+    for (const Proc& p : procs) {
+        const ProcessIdentity seen = fake.control.running.value(p.pid);
+        table.push_back({p.pid, 1, p.rssKiB * 1024, p.uid, seen.startTime, p.pid == 902});
+    }
+    fake.processes.table = table;
+    fake.tools.programs.erase(QStringLiteral("/bin/ps"));  // not asked
+    fake.control.reuse(700);
+    fake.control.reuse(900);
+    makeCleaner();
+    cleaner->prepareExtreme();
+    settle();
+    ASSERT_EQ(cleaner->stage(), Cleaner::Stage::Confirming);
+    ASSERT_EQ(cleaner->targets().size(), 1);
+    ASSERT_EQ(cleaner->services().size(), 3);
+    cleaner->start(true);
+    ASSERT_TRUE(runToDone());
+    EXPECT_TRUE(fake.appControl.terminated.isEmpty());
+    ASSERT_EQ(fake.control.sent.size(), 1u);
+    EXPECT_EQ(fake.control.sent[0].process.pid, 901);
+    EXPECT_EQ(fake.control.sent[0].signal, SIGTERM);
+}
+
 TEST_F(Executors, ProcessesWhoseIdentityCouldNotBeTakenAreSkipped) {
     addApp(700, "Vanished");
     fake.control.running.remove(700);  // still in the registry, its process gone

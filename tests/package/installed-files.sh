@@ -40,6 +40,7 @@ fi
 # started through a link elsewhere, it shows its window under a private X server.
 module=$root$libdir/brisolo/brisolo-window.so
 [ -f "$module" ] || fail "window module not installed at $libdir/brisolo"
+[ -f "$root$libdir/brisolo/brisolo-tray.so" ] || fail "tray module not installed at $libdir/brisolo"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done

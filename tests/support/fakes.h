@@ -63,6 +63,10 @@ public:
     QHash<int32_t, QByteArray> executables;
     int32_t pid = kOwnPid;
     uint32_t uid = kOwnUid;
+    // The kernel's table, where a test gives one; else the process table comes from ps.
+    std::optional<std::vector<ProcessSample>> table;
+
+    std::optional<std::vector<ProcessSample>> processTable() const override { return table; }
 
     std::optional<QByteArray> executablePath(int32_t p) const override {
         const auto it = executables.constFind(p);

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/linuxprocessinfo.h"
-#include "platform/linux/systemplatform.h"
+#include "platform/linux/x11appcontrol.h"
 #include "platform/platform.h"
+#include "platform/systemplatform.h"
 #include "support/fakes.h"
 
 namespace brisolo::testing {

@@ -378,17 +378,25 @@ std::optional<QImage> loadDesktopIcon(const QString& icon, const XdgDirs& dirs) 
     return std::nullopt;
 }
 
-LinuxAppRegistry::LinuxAppRegistry(PlatformCodeRule isPlatformCode, XdgDirs dirs)
-    : m_isPlatformCode(std::move(isPlatformCode)), m_dirs(std::move(dirs)) {}
+LinuxAppRegistry::LinuxAppRegistry(PlatformCodeRule isPlatformCode, XdgDirs dirs,
+                                   const LinuxProcessInfo* processes)
+    : m_isPlatformCode(std::move(isPlatformCode)),
+      m_dirs(std::move(dirs)),
+      m_processes(processes) {}
 
 QList<RunningApp> LinuxAppRegistry::runningApps() const {
     const DesktopCatalog catalog = DesktopCatalog::load(m_dirs);
     std::vector<SeenProcess> processes;
     const uid_t ownUid = ::getuid();
-    const LinuxProcessInfo info;
+    const LinuxProcessInfo own;
+    const LinuxProcessInfo& info = m_processes ? *m_processes : own;
+    // The processes of the table just read, where there is one: the same moment as the
+    // scans of it, without another look through /proc.
+    std::optional<std::vector<int32_t>> listed = info.tablePids(ownUid);
+    const std::vector<int32_t> pids = listed ? std::move(*listed) : runningPids(ownUid);
 
     // The desktop lists the applications of its own user only.
-    for (const int32_t pid : runningPids(ownUid)) {
+    for (const int32_t pid : pids) {
         const std::optional<QByteArray> exe = info.executablePath(pid);
         if (!exe) continue;  // kernel threads, or it has just ended
         const std::string cgroupPath = "/proc/" + std::to_string(pid) + "/cgroup";

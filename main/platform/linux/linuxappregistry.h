@@ -11,6 +11,7 @@
 
 #include "platform/appregistry.h"
 #include "platform/linux/desktopentry.h"
+#include "platform/linux/linuxprocessinfo.h"
 
 namespace brisolo::linux_backend {
 
@@ -106,8 +107,11 @@ public:
     // Tells by executable path which accessory programs are the platform's own.
     using PlatformCodeRule = std::function<bool(const QString&)>;
 
+    // `processes`, when given, answers the executables (and must outlive this), so that the
+    // scans of one table share its readings.
     explicit LinuxAppRegistry(PlatformCodeRule isPlatformCode,
-                              XdgDirs dirs = XdgDirs::fromEnvironment());
+                              XdgDirs dirs = XdgDirs::fromEnvironment(),
+                              const LinuxProcessInfo* processes = nullptr);
 
     QList<RunningApp> runningApps() const override;
 
@@ -117,6 +121,7 @@ public:
 private:
     PlatformCodeRule m_isPlatformCode;
     XdgDirs m_dirs;
+    const LinuxProcessInfo* m_processes;
     // Every scan lists the applications anew, but an icon name keeps its picture: decoding
     // themed icons again for each scan of one cleaning would only repeat the work.
     mutable QHash<QString, std::optional<QImage>> m_icons;

@@ -6,24 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/linux/procstat.h"
 #include "platform/processcontrol.h"
 
 namespace brisolo::linux_backend {
-
-// The fields of one /proc/PID/stat line that tell who a process is.
-struct ProcStat {
-    int32_t pid = 0;
-    char state = 0;          // R, S, D, Z, X, …
-    uint64_t startTime = 0;  // clock ticks since boot
-};
-
-// Parses a /proc/PID/stat text; the fields after the command name are counted from the
-// last ")", since the name may itself hold spaces and parentheses. Absent when garbled.
-std::optional<ProcStat> parseProcStat(std::string_view text);
-
-// The effective uid (second value of the "Uid:" line) of a /proc/PID/status text; absent
-// when the line is missing or garbled.
-std::optional<uint32_t> parseEffectiveUid(std::string_view text);
 
 // Processes as /proc shows them, signalled through a pidfd so the identity check cannot
 // race with pid reuse.

@@ -9,7 +9,7 @@
 
 #include "helper/adminbatch.h"
 #include "platform/linux/posixtoolrunner.h"
-#include "platform/linux/trustedpath.h"
+#include "platform/trustedpath.h"
 
 namespace brisolo::linux_backend {
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Brisolo
 
 // One row of the four memory categories and the free rest, in a capsule 8 high.
@@ -35,27 +34,8 @@ Item {
     }
 
     // The capsule's clip: the window's background over the corners outside the round ends.
-    Shape {
+    CapsuleCorners {
         anchors.fill: parent
-        antialiasing: true
-        readonly property real r: bar.height / 2
-        ShapePath {
-            strokeWidth: -1
-            fillColor: Colors.background
-            startX: 0; startY: 0
-            PathLine { x: bar.height / 2; y: 0 }
-            PathArc { x: bar.height / 2; y: bar.height; radiusX: bar.height / 2; radiusY: bar.height / 2; direction: PathArc.Counterclockwise }
-            PathLine { x: 0; y: bar.height }
-            PathLine { x: 0; y: 0 }
-        }
-        ShapePath {
-            strokeWidth: -1
-            fillColor: Colors.background
-            startX: bar.width; startY: 0
-            PathLine { x: bar.width - bar.height / 2; y: 0 }
-            PathArc { x: bar.width - bar.height / 2; y: bar.height; radiusX: bar.height / 2; radiusY: bar.height / 2 }
-            PathLine { x: bar.width; y: bar.height }
-            PathLine { x: bar.width; y: 0 }
-        }
+        color: Colors.background
     }
 }

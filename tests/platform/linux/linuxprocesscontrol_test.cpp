@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/linux/linuxprocessinfo.h"
 #include "support/childprocess.h"
+#include "support/privatexserver.h"
 #include "support/tempdir.h"
 
 namespace brisolo::linux_backend {
@@ -16,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using brisolo::testing::ChildProcess;
 using brisolo::testing::killedBy;
+using brisolo::testing::waitFor;
 
 const std::vector<std::string> kSleeper = {"/bin/sleep", "30"};
 
@@ -83,6 +86,64 @@ TEST_F(LiveChild, ZombieAndReapedChildAreAbsent) {
     ASSERT_TRUE(child.waitExit(1s).has_value());
     EXPECT_FALSE(control.identify(child.pid()).has_value()) << "reaped";
     EXPECT_FALSE(control.signal(identity, 0)) << "reaped";
+}
+
+// The table read straight from /proc tells the same as ps and as identify: who the child
+// is, its parent, owner and size; a zombie is listed but marked as ended.
+TEST_F(LiveChild, TheKernelsTableAgreesWithPsAndWithTheIdentity) {
+    const LinuxProcessInfo info;
+    const auto find = [&](const std::vector<ProcessSample>& table) -> const ProcessSample* {
+        for (const ProcessSample& s : table)
+            if (s.pid == child.pid()) return &s;
+        return nullptr;
+    };
+    std::optional<std::vector<ProcessSample>> table = info.processTable();
+    ASSERT_TRUE(table.has_value());
+    const ProcessSample* row = find(*table);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ppid, ::getpid());
+    EXPECT_EQ(row->uid, ::geteuid());
+    EXPECT_EQ(row->startTime, identity.startTime);
+    EXPECT_FALSE(row->ended);
+    // ps prints the resident size in KiB; the sleeper's barely moves.
+    ChildProcess ps({"/bin/ps", "-o", "rss=", "-p", std::to_string(child.pid())}, true);
+    const std::optional<std::string> line = ps.readLine(5s);
+    ASSERT_TRUE(line.has_value());
+    EXPECT_NEAR(static_cast<double>(row->rss) / 1024, std::stod(*line), 256);
+    EXPECT_GT(table->size(), 2u);
+
+    ASSERT_TRUE(control.signal(identity, SIGKILL));
+    ASSERT_TRUE(child.waitUntilZombie(5s));
+    table = info.processTable();
+    ASSERT_TRUE(table.has_value());
+    row = find(*table);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->ended);
+}
+
+// After a table, each executable is read once until the next table: the scans of one table
+// see the same moment.
+TEST(LinuxProcessInfo, ExecutablesAreKeptFromOneTableToTheNext) {
+    const LinuxProcessInfo info;
+    ChildProcess first({"/bin/sleep", "30"});
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitFor([&] { return info.executablePath(first.pid()) == "/usr/bin/sleep"; }));
+    // Without a table nothing is kept: a dead pid has no executable.
+    const pid_t pid = first.pid();
+    ::kill(pid, SIGKILL);
+    ASSERT_TRUE(first.waitExit(5s).has_value());
+    EXPECT_FALSE(info.executablePath(pid).has_value());
+
+    ChildProcess second({"/bin/sleep", "30"});
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(info.processTable().has_value());
+    const std::optional<QByteArray> seen = info.executablePath(second.pid());
+    ASSERT_TRUE(seen.has_value());
+    ::kill(second.pid(), SIGKILL);
+    ASSERT_TRUE(second.waitExit(5s).has_value());
+    EXPECT_EQ(info.executablePath(second.pid()), seen) << "kept until the next table";
+    ASSERT_TRUE(info.processTable().has_value());
+    EXPECT_FALSE(info.executablePath(second.pid()).has_value()) << "read again after it";
 }
 
 TEST(LinuxProcessControl, PidsThatAreNoProcess) {

@@ -105,12 +105,14 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     EXPECT_TRUE(isGermanAmount(text)) << text.toStdString();
     EXPECT_TRUE(m_agent->alive());
 
-    // The agent stays light: neither Qt Quick nor QML is mapped into it.
+    // Hosted by a panel, the agent stays on Qt Core and Qt D-Bus: no GUI library, neither
+    // module.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    EXPECT_TRUE(mapped.contains("libQt6Gui")) << "not a Qt program?";
-    for (const char* library : {"libQt6Quick", "libQt6Qml", "brisolo-window"})
+    EXPECT_TRUE(mapped.contains("libQt6DBus")) << "not a Qt program?";
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Quick", "libQt6Qml",
+                                "brisolo-window", "brisolo-tray"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
 
@@ -126,6 +128,32 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
                 chip.panel & 0xffffff, chip.contrast);
     EXPECT_GT(chip.contrast, 4.5);
     EXPECT_TRUE(m_agent->alive());
+    // The same process, moved onto the tray module with Qt Widgets.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(maps.readAll().contains("brisolo-tray.so"));
+}
+
+// Whether `pid` maps a file whose name holds `name`.
+bool maps(pid_t pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(name);
+}
+
+TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehind) {
+    // At login the agent may start before the panel: the tray icon's module stands in.
+    start(m_agent, {BRISOLO_BINARY});
+    ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "brisolo-tray.so"); }));
+    ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
+    ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
+    start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
+    const auto [shot, chip] = waitForChip(QStringLiteral("late-panel.png"), QRect(0, 0, 400, 30));
+    EXPECT_GT(chip.correlation, 0.85) << "best match at " << chip.box.x() << "," << chip.box.y();
+    // The same process, on Qt Core and Qt D-Bus again.
+    EXPECT_TRUE(waitFor([&] {
+        return m_agent->alive() && !maps(m_agent->pid(), "libQt6Gui") &&
+               maps(m_agent->pid(), "libQt6DBus");
+    }));
 }
 
 }  // namespace

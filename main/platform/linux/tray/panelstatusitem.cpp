@@ -32,6 +32,7 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
         m_sni->onRegisteredChanged([this](bool registered) {
             if (registered) m_hint->hostAppeared();
             if (m_shown) showFallback(!registered);
+            if (registered && m_hosted) m_hosted();
         });
         m_sni->onActivate([this](int x, int y) {
             // Hosts that know no position send (0, 0): the pointer is the better guess then.

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,9 @@ public:
     // is on the item's menu when an entry is chosen).
     ScreenAnchor anchor() const override;
 
+    // Runs whenever a watcher takes the item, after the tray icon is hidden.
+    void onHosted(std::function<void()> callback) { m_hosted = std::move(callback); }
+
     // Which of the two is shown: for tests and for the log.
     bool usesStatusNotifier() const;
     bool usesTrayIcon() const;
@@ -51,6 +55,7 @@ private:
     void updateIcons();
 
     StatusItemHandlers m_handlers;
+    std::function<void()> m_hosted;
     QList<StatusMenuEntry> m_entries;
     QString m_title, m_widest, m_toolTip;
     bool m_shown = false;

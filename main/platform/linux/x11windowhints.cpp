@@ -1,5 +1,3 @@
-#include "shell/taskbar.h"
-
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
@@ -7,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/windowhints.h"
 
 namespace brisolo {
 

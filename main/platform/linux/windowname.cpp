@@ -1,4 +1,4 @@
-#include "shell/windowname.h"
+#include "platform/windowname.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "platform/linux/trustedpath.h"
+#include "platform/trustedpath.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace brisolo::linux_backend {
+namespace brisolo {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string distrustOfOpened(int fd, const std::string& path, const std::vector<
     return checkFolders(std::string(real, size_t(n)), owners);
 }
 
-}  // namespace brisolo::linux_backend
+}  // namespace brisolo

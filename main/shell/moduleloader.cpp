@@ -1,3 +1,5 @@
+#include "shell/moduleloader.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -10,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/trustedpath.h"
+#include "platform/trustedpath.h"
 #include "shell/processes.h"
 
 namespace brisolo {
@@ -28,16 +30,12 @@ std::string executableDir() {
 
 }  // namespace
 
-// The window process's code (Qt Quick, the QML views, the cleaning engine) is a module of
-// its own, loaded only here: the agent, always running, never maps any of it. The module
-// sits beside the executable in the build tree and under the library folder when installed.
-int runWindowProcess(int argc, char** argv) {
+int runModule(const char* file, const char* entry, const char* what, int argc, char** argv) {
     const std::string dir = executableDir();
     const std::string candidates[] = {
-        dir + "/brisolo-window.so",
+        dir + "/" + file,
         // Without the "..", so that a message names the file a user can look for.
-        std::filesystem::path(dir + "/" BRISOLO_WINDOW_MODULE_DIR "/brisolo-window.so")
-            .lexically_normal(),
+        std::filesystem::path(dir + "/" BRISOLO_MODULE_DIR "/" + file).lexically_normal(),
     };
     std::string errors;
     // Whoever may change the module runs code as us: only our own files and root's count.
@@ -50,27 +48,31 @@ int runWindowProcess(int argc, char** argv) {
             errors += "\n  " + path + ": " + std::strerror(errno);
             continue;
         }
-        if (const std::string why = linux_backend::distrustOfOpened(fd, path, owners);
-            !why.empty()) {
+        if (const std::string why = distrustOfOpened(fd, path, owners); !why.empty()) {
             ::close(fd);
             errors += "\n  " + path + ": nicht vertrauenswürdig, " + why;
             continue;
         }
         void* module =
-            ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+            ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_LAZY | RTLD_LOCAL);
         ::close(fd);
         if (!module) {
             errors += "\n  " + path + ": " + ::dlerror();
             continue;
         }
         using Entry = int (*)(int, char**);
-        if (const auto entry =
-                reinterpret_cast<Entry>(::dlsym(module, "brisolo_run_window_process")))
-            return entry(argc, argv);
+        if (const auto run = reinterpret_cast<Entry>(::dlsym(module, entry)))
+            return run(argc, argv);
         errors += "\n  " + path + ": no entry";
     }
-    std::fprintf(stderr, "brisolo: das Fenster kann nicht geladen werden:%s\n", errors.c_str());
+    std::fprintf(stderr, "brisolo: %s kann nicht geladen werden:%s\n", what, errors.c_str());
     return 1;
+}
+
+// The window process's code (Qt Quick, the QML views, the cleaning engine) is a module of
+// its own, loaded only here: the agent, always running, never maps any of it.
+int runWindowProcess(int argc, char** argv) {
+    return runModule("brisolo-window.so", "brisolo_run_window_process", "das Fenster", argc, argv);
 }
 
 }  // namespace brisolo

@@ -1,5 +1,3 @@
-#include "shell/x11desktop.h"
-
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/activewindow.h"
 
 namespace brisolo {
 

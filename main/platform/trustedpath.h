@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brisolo::linux_backend {
+namespace brisolo {
 
 // Why `path` cannot be trusted to hold code that runs as its caller, or empty when it can:
 // the file must be a regular file and it and every folder above it up to "/" owned by one
@@ -20,4 +20,4 @@ std::string distrustOf(const std::string& path, const std::vector<uid_t>& owners
 // so that a link on the way to it is no reason to refuse it.
 std::string distrustOfOpened(int fd, const std::string& path, const std::vector<uid_t>& owners);
 
-}  // namespace brisolo::linux_backend
+}  // namespace brisolo

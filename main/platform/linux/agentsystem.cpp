@@ -1,0 +1,119 @@
+#include "platform/agentsystem.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QThread>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/linux/agentname.h"
+#include "platform/linux/linuxkernelmemory.h"
+#include "platform/linux/linuxprocesscontrol.h"
+#include "platform/linux/linuxprocessinfo.h"
+#include "platform/linux/linuxwindowlauncher.h"
+#include "platform/linux/sessioncopies.h"
+#include "platform/linux/tray/notifierstatusitem.h"
+#include "platform/linux/x11appcontrol.h"
+#include "platform/linux/xdgautostart.h"
+#include "platform/qt/qtticker.h"
+#include "platform/qt/steadyclock.h"
+
+namespace brisolo {
+
+namespace {
+
+// Set by a process that replaces itself (onto the tray icon's module and back): the name
+// it gives up is this process's own, soon free again.
+constexpr char kHandover[] = "BRISOLO_AGENT_HANDOVER";
+
+QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
+    return processes.executablePath(processes.ownPid()).value_or(QByteArray());
+}
+
+}  // namespace
+
+struct AgentSystem::Parts {
+    explicit Parts(const QString& appId)
+        : executable(ownExecutable(processes)),
+          launcher(executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(),
+                   processes, control,
+                   [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
+          login(linux_backend::XdgAutostart::forEnvironment(appId, executable)) {}
+
+    linux_backend::AgentName name{QDBusConnection::sessionBus()};
+    linux_backend::LinuxKernelMemory kernel;
+    linux_backend::LinuxProcessInfo processes;
+    linux_backend::LinuxProcessControl control;
+    linux_backend::X11AppControl apps{control, {}};
+    QByteArray executable;
+    linux_backend::LinuxWindowLauncher launcher;
+    linux_backend::XdgAutostart login;
+    QtTicker ticker;
+    SteadyClock clock;
+};
+
+AgentSystem::AgentSystem(const QString& appId)
+    : m_appId(appId), m_parts(std::make_unique<Parts>(appId)) {}
+
+AgentSystem::~AgentSystem() = default;
+
+bool AgentSystem::becomeTheSessionsAgent() {
+    const bool handover = std::getenv(kHandover) != nullptr;
+    ::unsetenv(kHandover);
+    if (m_parts->name.claim()) return true;
+    if (handover) {
+        // The bus may not yet have seen this process's former image go.
+        for (int i = 0; i < 40; ++i) {
+            QThread::msleep(50);
+            if (m_parts->name.claim()) return true;
+        }
+    }
+    // One agent per session: a second start leaves the first alone and asks it for its
+    // window, as a click on its item would.
+    m_parts->name.askOwnerToOpen(std::chrono::seconds(2));
+    return false;
+}
+
+void AgentSystem::onOpenRequested(std::function<void()> open) {
+    m_parts->name.onActivate(std::move(open));
+}
+
+const KernelMemory& AgentSystem::kernel() const {
+    return m_parts->kernel;
+}
+
+WindowLauncher& AgentSystem::launcher() {
+    return m_parts->launcher;
+}
+
+LoginItem& AgentSystem::loginItem() {
+    return m_parts->login;
+}
+
+Ticker& AgentSystem::ticker() {
+    return m_parts->ticker;
+}
+
+const Clock& AgentSystem::clock() const {
+    return m_parts->clock;
+}
+
+std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhosted) {
+    return std::make_unique<linux_backend::NotifierStatusItem>(QDBusConnection::sessionBus(),
+                                                               m_appId, std::move(unhosted));
+}
+
+void markHandover() {
+    ::setenv(kHandover, "1", 1);
+    // A round trip on the bus: what this process sent before (a notification taken back)
+    // has left before the image goes.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                QStringLiteral("Ping")),
+                 QDBus::Block, 1000);
+}
+
+}  // namespace brisolo

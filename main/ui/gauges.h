@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtQml/qqml.h>
+
+#include <QColor>
+#include <QQuickPaintedItem>
+
+namespace brisolo {
+
+// The ring's arc: a stroke `lineWidth` wide whose outer edge touches the item, with round
+// ends, from 12 o'clock clockwise over `sweep` degrees, filled with an angular gradient
+// from `tint` to `fadedTint` whose seam lies at 9 o'clock. Painted with QPainter, which the
+// software scene graph uses anyway, instead of a Qt Quick Shapes path.
+class RingArc : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal sweep MEMBER m_sweep WRITE setSweep NOTIFY changed)
+    Q_PROPERTY(qreal lineWidth MEMBER m_lineWidth WRITE setLineWidth NOTIFY changed)
+    Q_PROPERTY(QColor tint MEMBER m_tint WRITE setTint NOTIFY changed)
+    Q_PROPERTY(QColor fadedTint MEMBER m_fadedTint WRITE setFadedTint NOTIFY changed)
+
+public:
+    explicit RingArc(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    void setSweep(qreal sweep);
+    void setLineWidth(qreal width);
+    void setTint(const QColor& tint);
+    void setFadedTint(const QColor& tint);
+
+signals:
+    void changed();
+
+private:
+    qreal m_sweep = 0;
+    qreal m_lineWidth = 1;
+    QColor m_tint, m_fadedTint;
+};
+
+// The corners of the item outside a capsule (a rectangle with half-round ends), filled with
+// `color`: laid over a row of plain rectangles, it gives them round ends.
+class CapsuleCorners : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color MEMBER m_color WRITE setColor NOTIFY changed)
+
+public:
+    explicit CapsuleCorners(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+    void setColor(const QColor& color);
+
+signals:
+    void changed();
+
+private:
+    QColor m_color;
+};
+
+}  // namespace brisolo
