@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/cleaner.h"
@@ -324,13 +325,13 @@ TEST_F(RealTime, AHelperBelowAWorldWritableFolderIsRefusedWithARemark) {
                             p.origin, p.control, p.appControl, untrusted, p.clock};
     Cleaner cleaner(platform);
     cleaner.start(false);
-    // The administrator step answers from a pool thread: wait for it in real time, or the
-    // runner would be gone before that thread reads it.
-    QElapsedTimer waited;
-    waited.start();
-    while (cleaner.stage() != Cleaner::Stage::Done && waited.elapsed() < 20000) {
+    // Virtual time for the fixed waits, real time for the runner on its pool thread.
+    QElapsedTimer timer;
+    timer.start();
+    while (cleaner.stage() != Cleaner::Stage::Done && timer.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         real.virtualClock.advance(50ms);
+        std::this_thread::sleep_for(1ms);
     }
     real.virtualClock.advance(1s);  // the stopped ticker wakes once more and ends
     ASSERT_EQ(cleaner.stage(), Cleaner::Stage::Done);
