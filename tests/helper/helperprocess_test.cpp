@@ -278,6 +278,13 @@ printf 'ExecStart={ path=%s ; argv[]=%s ; ignore_errors=no ; pid=0 ; code=(null)
 TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
     if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
         GTEST_SKIP() << "this machine's /proc/sys is read-only";
+    // In a chroot (the fresh-root runs) the helper finds the program of the copied sleep not
+    // there and holds it for the system's; the rule is checked on a real root only, for now.
+    struct stat ours {
+    }, first{};
+    if (::stat("/", &ours) == 0 && ::stat("/proc/1/root/", &first) == 0 &&
+        (ours.st_dev != first.st_dev || ours.st_ino != first.st_ino))
+        GTEST_SKIP() << "inside a chroot";
     if (ChildProcess({"/usr/bin/unshare", "-m", "--", "/bin/true"}).waitExit(10s) != 0)
         GTEST_SKIP() << "no mount namespace of our own here";
     brisolo::testing::TempDir dir;

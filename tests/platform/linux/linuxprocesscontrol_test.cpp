@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
+#include <thread>
 
 #include "platform/linux/linuxprocessinfo.h"
 #include "support/childprocess.h"
@@ -97,19 +99,28 @@ TEST_F(LiveChild, TheKernelsTableAgreesWithPsAndWithTheIdentity) {
             if (s.pid == child.pid()) return &s;
         return nullptr;
     };
-    std::optional<std::vector<ProcessSample>> table = info.processTable();
-    ASSERT_TRUE(table.has_value());
-    const ProcessSample* row = find(*table);
-    ASSERT_NE(row, nullptr);
+    std::optional<std::vector<ProcessSample>> table;
+    const ProcessSample* row = nullptr;
+    double psKiB = 0;
+    // ps prints the resident size in KiB. A sleeper that has only just started may still be
+    // faulting its pages in between the two readings: read both again until it has settled.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        table = info.processTable();
+        ASSERT_TRUE(table.has_value());
+        row = find(*table);
+        ASSERT_NE(row, nullptr);
+        ChildProcess ps({"/bin/ps", "-o", "rss=", "-p", std::to_string(child.pid())}, true);
+        const std::optional<std::string> line = ps.readLine(5s);
+        ASSERT_TRUE(line.has_value());
+        psKiB = std::stod(*line);
+        if (std::abs(static_cast<double>(row->rss) / 1024 - psKiB) <= 256) break;
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_EQ(row->ppid, ::getpid());
     EXPECT_EQ(row->uid, ::geteuid());
     EXPECT_EQ(row->startTime, identity.startTime);
     EXPECT_FALSE(row->ended);
-    // ps prints the resident size in KiB; the sleeper's barely moves.
-    ChildProcess ps({"/bin/ps", "-o", "rss=", "-p", std::to_string(child.pid())}, true);
-    const std::optional<std::string> line = ps.readLine(5s);
-    ASSERT_TRUE(line.has_value());
-    EXPECT_NEAR(static_cast<double>(row->rss) / 1024, std::stod(*line), 256);
+    EXPECT_NEAR(static_cast<double>(row->rss) / 1024, psKiB, 256);
     EXPECT_GT(table->size(), 2u);
 
     ASSERT_TRUE(control.signal(identity, SIGKILL));
