@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "pincpus.h"
+
 namespace {
 
 int64_t nowNs() {
@@ -152,19 +154,7 @@ int main(int argc, char** argv) {
     } else {
         child = ::fork();
         if (child == 0) {
-            if (!cpus.empty()) {
-                cpu_set_t set;
-                CPU_ZERO(&set);
-                std::stringstream list(cpus);
-                for (std::string part; std::getline(list, part, ',');) {
-                    const size_t dash = part.find('-');
-                    const int lo = std::atoi(part.c_str());
-                    const int hi =
-                        dash == std::string::npos ? lo : std::atoi(part.c_str() + dash + 1);
-                    for (int i = lo; i <= hi; ++i) CPU_SET(i, &set);
-                }
-                ::sched_setaffinity(0, sizeof set, &set);
-            }
+            if (!cpus.empty()) pinToCpus(cpus);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/cleaner.h"
+#include "pincpus.h"
 #include "platform/systemplatform.h"
 
 extern char** environ;
@@ -27,19 +28,6 @@ double nowMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-void pin(const std::string& cpus) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::stringstream list(cpus);
-    for (std::string part; std::getline(list, part, ',');) {
-        const size_t dash = part.find('-');
-        const int lo = std::atoi(part.c_str());
-        const int hi = dash == std::string::npos ? lo : std::atoi(part.c_str() + dash + 1);
-        for (int i = lo; i <= hi; ++i) CPU_SET(i, &set);
-    }
-    ::sched_setaffinity(0, sizeof set, &set);
 }
 
 // Spawns `argv`, reads its output to the end and waits for it; false when it failed.
@@ -89,7 +77,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    pin(argv[4]);
+    pinToCpus(argv[4]);
     const std::string extra = argv[2];
     const int pairs = std::atoi(argv[3]);
     pid_t crowd = 0;

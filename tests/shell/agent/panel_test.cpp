@@ -25,27 +25,12 @@
 #include "support/panelshot.h"
 #include "support/privatebus.h"
 #include "support/privatexserver.h"
+#include "support/proctree.h"
 
 namespace brisolo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The children of `parent` now, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
-    }
-    return found;
-}
 
 class RealTray : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "support/panelshot.h"
 #include "support/privatebus.h"
 #include "support/privatexserver.h"
+#include "support/proctree.h"
 
 namespace brisolo::testing {
 namespace {
@@ -81,22 +82,6 @@ std::optional<QString> xdotool(const QString& display, const QStringList& args) 
                                   "/usr/bin/xdotool"};
     for (const QString& a : args) argv.push_back(a.toStdString());
     return run(argv);
-}
-
-// The pids whose parent is `parent`, from /proc.
-std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == parent) found.push_back(pid);
-    }
-    return found;
 }
 
 bool isWindowProcess(pid_t pid) {
