@@ -42,16 +42,16 @@ public:
     // to trayItem() in a GUI application of its own.
     std::unique_ptr<StatusItem> panelItem(std::function<void()> unhosted);
 
+    // Call before this process replaces itself with another agent process (onto the tray
+    // icon's module or back): the new image takes over the session's agent name and the
+    // window process this one started, and what this one sent on the bus has left.
+    void handOver();
+
 private:
     struct Parts;
     QString m_appId;
     std::unique_ptr<Parts> m_parts;
 };
-
-// Call before this process replaces itself with another agent process (onto the tray
-// icon's module or back): the new image takes over the session's agent name, and what this
-// one sent on the bus has left.
-void markHandover();
 
 // The panel item with the platform's classic tray icon as well, for a process that runs a
 // QApplication; it comes with the tray module, which only such a process loads. `hosted`

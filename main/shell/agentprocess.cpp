@@ -59,7 +59,7 @@ int runAgentProcess(int argc, char** argv) {
             const int status = runAgent(system, *item);
             if (!unhosted) return status;
         }
-        markHandover();
+        system.handOver();
     }
     moveToTrayIcon(argc, argv);
     // The executable is gone: the module in this process, then.

@@ -11,12 +11,12 @@ namespace {
 
 // Replaces this process with the agent on its panel item alone: the same arguments without
 // "--tray-icon".
-void leaveTrayIcon(int argc, char** argv) {
+void leaveTrayIcon(brisolo::AgentSystem& system, int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
         if (i == 0 || std::strcmp(argv[i], "--tray-icon") != 0) args.push_back(argv[i]);
     args.push_back(nullptr);
-    brisolo::markHandover();
+    system.handOver();
     ::execv("/proc/self/exe", args.data());
 }
 
@@ -41,14 +41,16 @@ extern "C" __attribute__((visibility("default"))) int brisolo_run_tray_process(i
         AgentSystem system(QString::fromLatin1(kAgentAppId));
         // A panel that appears later (the agent started before it at login) takes the item:
         // the lean agent serves it then, without Qt Widgets.
-        const std::unique_ptr<StatusItem> item =
-            trayItem(QString::fromLatin1(kAgentAppId), [&hosted] {
-                hosted = true;
-                QCoreApplication::exit(0);
-            });
-        const int status = runAgent(system, *item);
-        if (!hosted) return status;
+        {
+            const std::unique_ptr<StatusItem> item =
+                trayItem(QString::fromLatin1(kAgentAppId), [&hosted] {
+                    hosted = true;
+                    QCoreApplication::exit(0);
+                });
+            const int status = runAgent(system, *item);
+            if (!hosted) return status;
+        }
+        leaveTrayIcon(system, argc, argv);
     }
-    leaveTrayIcon(argc, argv);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "platform/linux/agentname.h"
 #include "platform/linux/linuxkernelmemory.h"
@@ -25,6 +26,19 @@ namespace {
 // Set by a process that replaces itself (onto the tray icon's module and back): the name
 // it gives up is this process's own, soon free again.
 constexpr char kHandover[] = "BRISOLO_AGENT_HANDOVER";
+// The pid of the window process the former image started: still this process's child,
+// which only this process can reap.
+constexpr char kHandedWindow[] = "BRISOLO_AGENT_WINDOW";
+
+// The window child named by a former image of this process, taken from the environment so
+// that no later child inherits it; 0 when there is none.
+pid_t takeHandedWindow() {
+    const QByteArray value = qgetenv(kHandedWindow);
+    ::unsetenv(kHandedWindow);
+    bool ok = false;
+    const int pid = value.toInt(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
 
 QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
     return processes.executablePath(processes.ownPid()).value_or(QByteArray());
@@ -38,7 +52,9 @@ struct AgentSystem::Parts {
           launcher(executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(),
                    processes, control,
                    [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
-          login(linux_backend::XdgAutostart::forEnvironment(appId, executable)) {}
+          login(linux_backend::XdgAutostart::forEnvironment(appId, executable)) {
+        launcher.adopt(takeHandedWindow());
+    }
 
     linux_backend::AgentName name{QDBusConnection::sessionBus()};
     linux_backend::LinuxKernelMemory kernel;
@@ -103,8 +119,12 @@ std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhoste
                                                                m_appId, std::move(unhosted));
 }
 
-void markHandover() {
+void AgentSystem::handOver() {
     ::setenv(kHandover, "1", 1);
+    if (const pid_t window = m_parts->launcher.child())
+        ::setenv(kHandedWindow, std::to_string(window).c_str(), 1);
+    else
+        ::unsetenv(kHandedWindow);
     // A round trip on the bus: what this process sent before (a notification taken back)
     // has left before the image goes.
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -129,8 +129,25 @@ void LinuxWindowLauncher::launch(const QStringList& arguments) {
     if (failed != 0) return;
 
     m_pid = pid;
+    watchChild();
+}
+
+void LinuxWindowLauncher::adopt(pid_t pid) {
+    if (pid <= 0 || m_pid > 0) return;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    // Exited already (now reaped), or not a child of this process at all.
+    if (r != 0) return;
+    m_pid = pid;
+    watchChild();
+}
+
+void LinuxWindowLauncher::watchChild() {
     // Our own unreaped child: its pid cannot be reused, so the pidfd is of this process.
-    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u));
+    m_pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0u));
     if (m_pidfd < 0) return;  // reaped on the next look instead
     ::fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
     m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read);

@@ -43,11 +43,17 @@ public:
 
     // The pid of the child while it runs, else 0.
     pid_t child() { return reap() ? 0 : m_pid; }
+    // Takes on `pid` as the child, if it is a running child of this process: one that a
+    // former image of this process started. Its exit is reaped then; any other pid is
+    // ignored, and nothing is ever signalled.
+    void adopt(pid_t pid);
 
 private:
     // Collects the child's exit status if it has exited; true when it has.
     bool reap();
     bool windowOnBus() const;
+    // Follows the child m_pid through a pidfd, so that its exit is reaped at once.
+    void watchChild();
     void callWindow(const QString& method) const;
 
     QByteArray m_executable;

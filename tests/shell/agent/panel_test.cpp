@@ -32,6 +32,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The agent's children that are window processes (zombies among them).
+std::vector<pid_t> windowChildren(pid_t agent) {
+    std::vector<pid_t> found;
+    for (const pid_t child : childrenOf(agent)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
+        QFile status(QStringLiteral("/proc/%1/status").arg(child));
+        const bool window = cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--ui");
+        // A zombie's command line reads empty: its name tells.
+        const bool zombie =
+            status.open(QIODevice::ReadOnly) && status.readAll().contains("State:\tZ");
+        if (window || zombie) found.push_back(child);
+    }
+    return found;
+}
+
 class RealTray : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,15 +154,7 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
         // A click activates the item: the agent starts the window process, its child.
         ChildProcess click({"/usr/bin/xdotool", "click", "1"});
         ASSERT_TRUE(exitedWith(click.waitExit(10s), 0));
-        const auto windowProcesses = [&] {
-            std::vector<pid_t> found;
-            for (const pid_t child : childrenOf(m_agent->pid())) {
-                QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(child));
-                if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--ui"))
-                    found.push_back(child);
-            }
-            return found;
-        };
+        const auto windowProcesses = [&] { return windowChildren(m_agent->pid()); };
         EXPECT_TRUE(waitFor([&] { return !windowProcesses().empty(); }, 10s))
             << "a click did not open the window";
         for (const pid_t child : windowProcesses()) ::kill(child, SIGKILL);
@@ -193,6 +200,24 @@ TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehin
     // At login the agent may start before the panel: the tray icon's module stands in.
     start(m_agent, {BRISOLO_BINARY});
     ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "brisolo-tray.so"); }));
+    // A window opened before the move, as a second start of Brisolo opens it.
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(m_bus.address()),
+                                                        QStringLiteral("late-panel"));
+    ASSERT_TRUE(waitFor([&] {
+        return bus.interface()->isServiceRegistered(QStringLiteral("org.brisolo.Brisolo")).value();
+    }));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        QStringLiteral("org.brisolo.Brisolo"), QStringLiteral("/org/brisolo/Brisolo"),
+        QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    activate << QVariantMap();
+    bus.call(activate);
+    ASSERT_TRUE(waitFor([&] {
+        return bus.interface()
+            ->isServiceRegistered(QStringLiteral("org.brisolo.Brisolo.Window"))
+            .value();
+    }));
+    const std::vector<pid_t> windows = windowChildren(m_agent->pid());
+    ASSERT_EQ(windows.size(), 1u);
     ChildProcess config({"/bin/bash", XFCE_PANEL_CONFIG, m_config.toStdString()});
     ASSERT_TRUE(exitedWith(config.waitExit(10s), 0));
     start(m_host, {"/usr/bin/xfce4-panel", "--disable-wm-check"});
@@ -203,6 +228,15 @@ TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehin
         return m_agent->alive() && !maps(m_agent->pid(), "libQt6Gui") &&
                maps(m_agent->pid(), "libQt6DBus");
     }));
+
+    // The window still belongs to the agent, which reaps it when it ends.
+    EXPECT_EQ(windowChildren(m_agent->pid()), windows);
+    bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.brisolo.Brisolo.Window"), QStringLiteral("/org/brisolo/Brisolo/Window"),
+        QStringLiteral("org.brisolo.Brisolo.Window"), QStringLiteral("Quit")));
+    EXPECT_TRUE(waitFor([&] { return windowChildren(m_agent->pid()).empty(); }))
+        << "the window is left as a zombie";
+    QDBusConnection::disconnectFromBus(QStringLiteral("late-panel"));
 }
 
 }  // namespace
