@@ -131,22 +131,32 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
     m_toolTip = toolTip;
     // No watcher holds the item: nobody listens, and a host reads everything on registering.
     if (!m_registered) return;
-    if (labelChanged) emit XAyatanaNewLabel(m_label, m_labelGuide);
+    if (labelChanged) sendSignal(QStringLiteral("XAyatanaNewLabel"), {m_label, m_labelGuide});
     // Some hosts read the label again only on one of the standard signals.
-    if (labelChanged || toolTipChanged) emit NewToolTip();
+    if (labelChanged || toolTipChanged) sendSignal(QStringLiteral("NewToolTip"));
+}
+
+void StatusNotifierItem::sendSignal(const QString& name, const QVariantList& arguments) {
+    // Built for its one path and sent as it is: relayed from the Qt signal, each message
+    // would be built for the root path, copied and given the item's path, which costs the
+    // agent more than the rest of a refresh.
+    QDBusMessage message =
+        QDBusMessage::createSignal(kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), name);
+    message.setArguments(arguments);
+    m_bus.send(message);
 }
 
 void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     if (sameImages(pixmaps, m_icon)) return;
     m_icon = pixmaps;
-    if (m_registered) emit NewIcon();
+    if (m_registered) sendSignal(QStringLiteral("NewIcon"));
 }
 
 void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
     if (name == m_iconName && themePath == m_iconThemePath) return;
     m_iconName = name;
     m_iconThemePath = themePath;
-    if (m_registered) emit NewIcon();
+    if (m_registered) sendSignal(QStringLiteral("NewIcon"));
 }
 
 void StatusNotifierItem::Activate(int x, int y) {

@@ -112,6 +112,7 @@ private slots:
     void watcherDropped(const QString& service);
 
 signals:
+    // Declared for the introspection data hosts read; sent by sendSignal().
     Q_SCRIPTABLE void NewTitle();
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewAttentionIcon();
@@ -121,6 +122,8 @@ signals:
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
+    // Sends the item's signal `name` on the bus.
+    void sendSignal(const QString& name, const QVariantList& arguments = {});
     void registerWithWatcher();
     void setRegistered(bool registered);
 
