@@ -613,9 +613,10 @@ TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
     RecordProperty("notice read on screen", read ? where : "no");
-    std::printf("[ %s ] notice %u from GNOME Shell (%s, through %s); %s %s after %.1f s: \"%s\"\n",
-                m_host->name, id, shell.c_str(), answer->sender.c_str(), read ? "read" : "not read",
-                where, seconds, qPrintable(text));
+    const std::string via = answer->sender == shell ? "" : ", handed on by " + answer->sender;
+    std::printf("[ %s ] notice %u from GNOME Shell (%s%s); %s %s after %.1f s: \"%s\"\n",
+                m_host->name, id, shell.c_str(), via.c_str(), read ? "read" : "not read", where,
+                seconds, qPrintable(text));
     EXPECT_TRUE(agent.alive());
 }
 
