@@ -278,13 +278,6 @@ printf 'ExecStart={ path=%s ; argv[]=%s ; ignore_errors=no ; pid=0 ; code=(null)
 TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
     if (::access("/proc/sys/vm/drop_caches", W_OK) != 0)
         GTEST_SKIP() << "this machine's /proc/sys is read-only";
-    // In a chroot (the fresh-root runs) the helper finds the program of the copied sleep not
-    // there and holds it for the system's; the rule is checked on a real root only, for now.
-    struct stat ours {
-    }, first{};
-    if (::stat("/", &ours) == 0 && ::stat("/proc/1/root/", &first) == 0 &&
-        (ours.st_dev != first.st_dev || ours.st_ino != first.st_ino))
-        GTEST_SKIP() << "inside a chroot";
     if (ChildProcess({"/usr/bin/unshare", "-m", "--", "/bin/true"}).waitExit(10s) != 0)
         GTEST_SKIP() << "no mount namespace of our own here";
     brisolo::testing::TempDir dir;
@@ -302,30 +295,51 @@ TEST_F(Helper, DoesOnlyWhatTheRulesAllowWhateverItIsAsked) {
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/sleep"), nobodysCopy));
     ASSERT_EQ(::chmod(nobodysCopy.toLocal8Bit().constData(), 0755), 0);
     ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
-    ChildProcess nobodys({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                          "--", nobodysCopy.toStdString(), "600"});
-    ChildProcess packaged({"/usr/bin/sleep", "600"});
-    ChildProcess thirdParty({copy.toStdString(), "600"});
-    ASSERT_TRUE(nobodys.started() && packaged.started() && thirdParty.started());
-    // setpriv has become the copy once the kernel names that as its program.
-    const auto runsCopy = [&] {
-        char link[PATH_MAX];
-        const std::string exe = "/proc/" + std::to_string(nobodys.pid()) + "/exe";
-        const ssize_t n = ::readlink(exe.c_str(), link, sizeof link);
-        return n > 0 && std::string(link, size_t(n)) == nobodysCopy.toStdString();
+    // The helper runs in a mount namespace of its own, where the recorder stands in for
+    // /usr/bin/systemctl, and so do the processes it judges: the kernel names a process's
+    // program from the reader's root only when both share the mount namespace. From another
+    // one the name starts at that namespace's root, which in a chroot (the fresh-root runs)
+    // leads outside it, and the helper rightly holds such a program for the system's.
+    ChildProcess mounts(
+        {"/usr/bin/unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
+         "mount --bind \"$0\" /usr/bin/systemctl && echo ready && "
+         "exec /usr/bin/sleep 600",
+         recorder.toStdString()},
+        true);
+    ASSERT_EQ(mounts.readLine(10s), "ready");
+    const auto inMounts = [&](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), {"/usr/bin/nsenter", "-t", std::to_string(mounts.pid()), "-m",
+                                   "-r", "-w", "--"});
+        return argv;
     };
-    for (int i = 0; i < 1000 && !runsCopy(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(runsCopy());
+    ChildProcess nobodys(inMounts({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups", "--", nobodysCopy.toStdString(), "600"}));
+    ChildProcess packaged(inMounts({"/usr/bin/sleep", "600"}));
+    ChildProcess thirdParty(inMounts({copy.toStdString(), "600"}));
+    ASSERT_TRUE(nobodys.started() && packaged.started() && thirdParty.started());
+    // nsenter and setpriv have become the program once the kernel's link leads to its file.
+    const auto runs = [](const ChildProcess& child, const QString& program) {
+        struct stat running {
+        }, file{};
+        const std::string exe = "/proc/" + std::to_string(child.pid()) + "/exe";
+        return ::stat(exe.c_str(), &running) == 0 &&
+               ::stat(program.toLocal8Bit().constData(), &file) == 0 &&
+               running.st_dev == file.st_dev && running.st_ino == file.st_ino;
+    };
+    const auto settled = [&] {
+        return runs(nobodys, nobodysCopy) && runs(packaged, QStringLiteral("/usr/bin/sleep")) &&
+               runs(thirdParty, copy);
+    };
+    for (int i = 0; i < 1000 && !settled(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(settled());
     const std::string nobody = stop(identityOf(nobodys));
     const std::string packagedStep = stop(identityOf(packaged));
     const std::string thirdPartyStep = stop(identityOf(thirdParty));
 
-    // In a mount namespace of its own, the recorder stands in for /usr/bin/systemctl.
-    const HelperRun run = runHelper(
-        {"unit=sysinit.target", "unit=dbus.service", "unit=ssh.service", "unit=vendor-test.service",
-         nobody, packagedStep, thirdPartyStep, "flush"},
-        {"/usr/bin/unshare", "-m", "--propagation", "private", "--", "/bin/sh", "-c",
-         "mount --bind \"$0\" /usr/bin/systemctl && exec \"$@\"", recorder.toStdString()});
+    const HelperRun run =
+        runHelper({"unit=sysinit.target", "unit=dbus.service", "unit=ssh.service",
+                   "unit=vendor-test.service", nobody, packagedStep, thirdPartyStep, "flush"},
+                  inMounts({}));
 
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(thirdParty.waitUntilZombie(5s));

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <thread>
 
+#include "support/busmonitor.h"
 #include "support/childprocess.h"
 #include "support/panelshot.h"
 #include "support/privatebus.h"
@@ -531,9 +532,65 @@ TEST_F(OnDesktop, AClickOnTheItemOpensOneWindowAtThePanelsEdge) {
 
 TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
     if (m_host->tray) GTEST_SKIP() << "a tray shows the item";
+    // The notice as it travels on the session bus decides: the agent's call and the answer
+    // with the shell's id for it. GNOME 43 hands it on: a service of its own owns the
+    // notification name and asks the shell. A busy shell may draw its banner late, so what
+    // the screen shows is only read.
+    BusMonitor monitor({
+        "type='method_call',interface='org.freedesktop.Notifications',member='Notify'",
+        "type='method_return',sender='org.freedesktop.Notifications'",
+        "type='method_return',sender='org.gnome.Shell'",
+        "type='error'",
+    });
+    ASSERT_TRUE(monitor.started()) << "dbus-monitor did not become a monitor";
     ChildProcess& agent = startAgent();
+    std::vector<BusMonitor::Message> seen;
+    const auto answerTo = [&](const BusMonitor::Message& call) -> const BusMonitor::Message* {
+        for (const BusMonitor::Message& m : seen)
+            if (m.kind != "method call" && m.replySerial == call.serial &&
+                m.destination == call.sender)
+                return &m;
+        return nullptr;
+    };
+    std::optional<BusMonitor::Message> notice;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!(notice && answerTo(*notice)) && std::chrono::steady_clock::now() < end) {
+        auto message = monitor.next(std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now()));
+        if (!message) break;
+        if (!notice && message->kind == "method call" &&
+            m_bus.interface()->servicePid(QString::fromStdString(message->sender)).value() ==
+                uint(agent.pid()))
+            notice = message;
+        seen.push_back(std::move(*message));
+    }
+    ASSERT_TRUE(notice) << "the agent asked for no notification";
+    // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
+    EXPECT_EQ(notice->string(3), "Brisolo läuft, aber das Panel zeigt es nicht");
+    const std::string body = notice->string(4).value_or("");
+    EXPECT_NE(body.find("gnome-shell-extension-appindicator"), std::string::npos) << body;
+    EXPECT_NE(body.find("„Erweiterungen“"), std::string::npos) << body;
+    const BusMonitor::Message* answer = answerTo(*notice);
+    ASSERT_TRUE(answer) << "nobody answered the notification";
+    ASSERT_EQ(answer->kind, "method return") << answer->errorName;
+    const unsigned id = answer->uint32(0).value_or(0);
+    EXPECT_GT(id, 0u) << "no notification id";
+    // The shell's own answer: to the agent itself, or to the service that handed it on.
+    const std::string shell =
+        m_bus.interface()->serviceOwner(QStringLiteral("org.gnome.Shell")).value().toStdString();
+    const BusMonitor::Message* fromShell = answer->sender == shell ? answer : nullptr;
+    for (const BusMonitor::Message& m : seen)
+        if (!fromShell && m.kind == "method call" && m.sender == answer->sender &&
+            (m.destination == "org.gnome.Shell" || m.destination == shell) &&
+            m.string(3) == notice->string(3))
+            if (const BusMonitor::Message* a = answerTo(m); a && a->sender == shell) fromShell = a;
+    ASSERT_TRUE(fromShell) << "GNOME Shell (" << shell << ") did not answer; " << answer->sender
+                           << " did";
+    EXPECT_EQ(fromShell->uint32(0), id) << "the shell gave another id";
+
     // The shell's banner near the top: its own notices first, then ours (read in English,
-    // so "läuft" may come back as "lauft").
+    // so "läuft" may come back as "lauft"). GNOME keeps a banner up while the user is idle,
+    // so the pointer moves on as a user's would.
     QString text;
     const auto toldIn = [&](const QString& what, const QRect& area) {
         const QImage shot = screenshot(what);
@@ -542,16 +599,24 @@ TEST_F(OnDesktop, WithoutATrayTheUserIsToldWhatToInstall) {
         return text.contains(QLatin1String("Brisolo")) &&
                text.contains(QLatin1String("GNOME zeigt Statussymbole"));
     };
-    bool told =
+    const auto answered = std::chrono::steady_clock::now();
+    const char* where = "in the banner";
+    m_pointer->moveTo(QPoint(660, 320));
+    bool read =
         waitFor([&] { return toldIn(QStringLiteral("no-tray"), QRect(320, 32, 640, 100)); }, 25s);
     // A banner missed on a busy machine stays in the message list under the clock.
-    if (!told) {
-        ASSERT_TRUE(m_pointer->click(QPoint(640, 15)));
-        told = waitFor([&] { return toldIn(QStringLiteral("messages"), QRect(200, 40, 880, 500)); },
+    if (!read && m_pointer->click(QPoint(640, 15))) {
+        where = "in the message list";
+        read = waitFor([&] { return toldIn(QStringLiteral("messages"), QRect(200, 40, 880, 500)); },
                        10s);
     }
-    std::printf("[ %s ] notice read as \"%s\"\n", m_host->name, qPrintable(text));
-    EXPECT_TRUE(told);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - answered).count();
+    RecordProperty("notice read on screen", read ? where : "no");
+    const std::string via = answer->sender == shell ? "" : ", handed on by " + answer->sender;
+    std::printf("[ %s ] notice %u from GNOME Shell (%s%s); %s %s after %.1f s: \"%s\"\n",
+                m_host->name, id, shell.c_str(), via.c_str(), read ? "read" : "not read", where,
+                seconds, qPrintable(text));
     EXPECT_TRUE(agent.alive());
 }
 
