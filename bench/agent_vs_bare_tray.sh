@@ -5,7 +5,9 @@
 #   1. hosted by a StatusNotifierWatcher, the usual desktop: resident and proportional
 #      memory after start-up, CPU time per minute. The watcher is bench/benchwatcher: under
 #      xfce4-panel Qt's own D-Bus tray icon keeps the bus busy (10 s of CPU a minute), which
-#      would say nothing about the agent; the agent alone is measured in xfce4-panel after;
+#      would say nothing about the agent; the agent alone is measured in xfce4-panel after.
+#      Once more with the free memory moving at every refresh (bench/churn), as it does on a
+#      busy desktop;
 #   2. in an XEmbed tray (trayer) with no watcher, the agent's fallback: the same figures.
 # usage: agent_vs_bare_tray.sh BRISOLO BARETRAY [SECONDS]
 set -euo pipefail
@@ -52,6 +54,14 @@ side_by_side() {
 watcher=$!
 waitfor 10 grep -q ready "$desktop_tmp/watcher"
 side_by_side hosted
+# The same with the free memory moving by 300 MiB every 3 s, so that the figure changes at
+# every refresh: the agent then sends its label's signals each time, the bare program only
+# ever sends one.
+"$(dirname "$bare")/churn" 300 3000 &
+churn=$!
+side_by_side changing
+kill "$churn"
+wait "$churn" 2>/dev/null || true
 kill "$watcher"
 wait "$watcher" 2>/dev/null || true
 
@@ -84,6 +94,7 @@ echo " hosted by a StatusNotifierWatcher:"
 figure "  resident memory after start" MiB "<= 0.6" "$out/hosted-agent.rss" "$out/hosted-bare.rss"
 figure "  proportional memory after start" MiB "<= 0.6" "$out/hosted-agent.pss" "$out/hosted-bare.pss"
 figure "  CPU time per minute" ms "<= 1.0" "$out/hosted-agent.cpu" "$out/hosted-bare.cpu"
+figure "  CPU per minute, figure changing each time" ms "<= 1.0" "$out/changing-agent.cpu" "$out/changing-bare.cpu"
 printf "  %-42s %s\n" "the agent alone in xfce4-panel:" "$panel_line"
 echo " no watcher, in an XEmbed tray (trayer); the fallback, before: 1.01x, 1.06x, 0.87x:"
 figure "  resident memory after start" MiB "<= 1.05" "$out/xembed-agent.rss" "$out/xembed-bare.rss"
