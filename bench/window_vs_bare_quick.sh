@@ -59,15 +59,17 @@ desktop_pids+=($agent)
 waitfor 20 has_owner "org.kde.StatusNotifierItem-$agent-1"
 sleep 1
 
+# The agent takes clicks less than 500 ms apart for one: each click waits that long.
+click() { sleep 0.6; once "$@" --activate "$agent"; }
 clicks() {  # clicks LABEL: click -> content against a direct spawn
   local tag=$1
   "$tools/firstcontent" --activate "$agent" >/dev/null
   for ((i = 0; i < pairs; i++)); do
     if ((i % 2)); then
       once "$out/direct-$tag" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
-      once "$out/click-$tag" --activate "$agent"
+      click "$out/click-$tag"
     else
-      once "$out/click-$tag" --activate "$agent"
+      click "$out/click-$tag"
       once "$out/direct-$tag" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
     fi
   done
