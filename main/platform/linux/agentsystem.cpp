@@ -1,7 +1,10 @@
 #include "platform/agentsystem.h"
 
+#include <sys/prctl.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +32,21 @@ constexpr char kHandover[] = "BRISOLO_AGENT_HANDOVER";
 // The pid of the window process the former image started: still this process's child,
 // which only this process can reap.
 constexpr char kHandedWindow[] = "BRISOLO_AGENT_WINDOW";
+// The former image's process name: an image started through /proc/self/exe is named "exe",
+// which is not what ps, top or pkill should show of Brisolo.
+constexpr char kHandedName[] = "BRISOLO_AGENT_NAME";
+
+void takeHandedName() {
+    const QByteArray name = qgetenv(kHandedName);
+    ::unsetenv(kHandedName);
+    // The kernel keeps 15 bytes of it.
+    if (!name.isEmpty()) ::prctl(PR_SET_NAME, name.left(15).constData());
+}
+
+QByteArray ownName() {
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
 
 // The window child named by a former image of this process, taken from the environment so
 // that no later child inherits it; 0 when there is none.
@@ -69,7 +87,9 @@ struct AgentSystem::Parts {
 };
 
 AgentSystem::AgentSystem(const QString& appId)
-    : m_appId(appId), m_parts(std::make_unique<Parts>(appId)) {}
+    : m_appId(appId), m_parts(std::make_unique<Parts>(appId)) {
+    takeHandedName();
+}
 
 AgentSystem::~AgentSystem() = default;
 
@@ -121,6 +141,8 @@ std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhoste
 
 void AgentSystem::handOver() {
     ::setenv(kHandover, "1", 1);
+    if (const QByteArray name = ownName(); !name.isEmpty())
+        ::setenv(kHandedName, name.constData(), 1);
     if (const pid_t window = m_parts->launcher.child())
         ::setenv(kHandedWindow, std::to_string(window).c_str(), 1);
     else

@@ -190,6 +190,12 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
     EXPECT_TRUE(maps.readAll().contains("brisolo-tray.so"));
 }
 
+// The process name ps and top show for `pid`.
+QByteArray processName(pid_t pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
+
 // Whether `pid` maps a file whose name holds `name`.
 bool maps(pid_t pid, const char* name) {
     QFile file(QStringLiteral("/proc/%1/maps").arg(pid));
@@ -200,6 +206,9 @@ TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehin
     // At login the agent may start before the panel: the tray icon's module stands in.
     start(m_agent, {BRISOLO_BINARY});
     ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "brisolo-tray.so"); }));
+    // Replaced through /proc/self/exe, yet still named as it was started.
+    EXPECT_TRUE(waitFor([&] { return processName(m_agent->pid()) == "brisolo"; }))
+        << processName(m_agent->pid()).constData();
     // A window opened before the move, as a second start of Brisolo opens it.
     QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLatin1(m_bus.address()),
                                                         QStringLiteral("late-panel"));
@@ -229,6 +238,7 @@ TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehin
                maps(m_agent->pid(), "libQt6DBus");
     }));
 
+    EXPECT_EQ(processName(m_agent->pid()), QByteArray("brisolo"));
     // The window still belongs to the agent, which reaps it when it ends.
     EXPECT_EQ(windowChildren(m_agent->pid()), windows);
     bus.call(QDBusMessage::createMethodCall(
