@@ -28,6 +28,9 @@ public:
 
     // The window the property names now: 0 for none, or when it cannot be read.
     uint32_t activeWindow() const;
+    // The property names a window this process made: one of its windows, or one it has just
+    // destroyed (a closed sheet) that the window manager has not replaced yet.
+    bool activeIsOurs() const;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -35,6 +38,8 @@ private:
     void* m_connection = nullptr;  // xcb_connection_t, Qt's own
     uint32_t m_root = 0;
     uint32_t m_atom = 0;
+    // The X server gives each client its window ids from a range of its own.
+    uint32_t m_idBase = 0, m_idMask = 0;
     std::function<void()> m_changed;
 };
 

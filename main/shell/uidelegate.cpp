@@ -67,7 +67,7 @@ void UIDelegate::applicationDidFinishLaunching() {
     // (or nothing) the active window.
     m_activeWatcher = std::make_unique<ActiveWindowWatcher>([this] {
         // Ours now counts at once, however soon another one follows.
-        if (isOwnWindow(m_activeWatcher->activeWindow())) m_wasActive = true;
+        if (m_activeWatcher->activeIsOurs()) m_wasActive = true;
         m_activeCheck.start();
     });
     if (!m_activeWatcher->available()) m_activeWatcher.reset();
@@ -108,16 +108,9 @@ void UIDelegate::requestClose() {
     if (m_window) m_window->close();
 }
 
-bool UIDelegate::isOwnWindow(uint32_t id) const {
-    if (id == 0) return false;
-    for (QWindow* window : QGuiApplication::allWindows())
-        if (window->handle() && static_cast<uint32_t>(window->winId()) == id) return true;
-    return false;
-}
-
 void UIDelegate::checkActiveWindow() {
     if (!m_activeWatcher) return;
-    if (isOwnWindow(m_activeWatcher->activeWindow())) {
+    if (m_activeWatcher->activeIsOurs()) {
         m_wasActive = true;
         return;
     }
@@ -155,7 +148,7 @@ void UIDelegate::endMove() {
     m_resignedWhileMoving = false;
     // Deactivated during the drag: ends now only if still nothing of ours is active.
     const bool active = m_activeWatcher
-                            ? isOwnWindow(m_activeWatcher->activeWindow())
+                            ? m_activeWatcher->activeIsOurs()
                             : QGuiApplication::applicationState() == Qt::ApplicationActive;
     if (!active) applicationDidResignActive();
 }

@@ -60,7 +60,6 @@ private:
     void endMove();
     // The window manager's active window changed: ours, or another (or none) for good.
     void checkActiveWindow();
-    bool isOwnWindow(uint32_t id) const;
 
     QStringList m_arguments;
     Cleaner m_model;

@@ -59,6 +59,9 @@ ActiveWindowWatcher::ActiveWindowWatcher(std::function<void()> changed, QObject*
     m_connection = connection;
     m_root = rootOf(connection);
     m_atom = intern(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    m_idBase = setup->resource_id_base;
+    m_idMask = setup->resource_id_mask;
     // Event masks are per client: Qt's own selection on the root is kept, ours added.
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
         connection, xcb_get_window_attributes(connection, m_root), nullptr);
@@ -86,6 +89,11 @@ uint32_t ActiveWindowWatcher::activeWindow() const {
         std::memcpy(&window, xcb_get_property_value(reply), 4);
     std::free(reply);
     return window;
+}
+
+bool ActiveWindowWatcher::activeIsOurs() const {
+    const uint32_t window = activeWindow();
+    return window != 0 && (window & ~m_idMask) == m_idBase;
 }
 
 bool ActiveWindowWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
