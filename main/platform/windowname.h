@@ -4,8 +4,13 @@
 #include <QObject>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace brisolo {
+
+namespace linux_backend {
+class HeldName;
+}
 
 // The window process's name on the session bus: one window per session, which the agent
 // finds, raises and ends by name. Its object has Raise and Quit.
@@ -36,9 +41,7 @@ public slots:
     Q_SCRIPTABLE void Quit();
 
 private:
-    QDBusConnection m_bus;
-    bool m_exported = false;
-    bool m_owned = false;
+    std::unique_ptr<linux_backend::HeldName> m_name;
     Handlers m_handlers;
 };
 

@@ -1,46 +1,22 @@
 #include "platform/linux/agentname.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QTimer>
-
-#include "platform/linux/sessionnames.h"
 
 namespace brisolo::linux_backend {
 
 AgentName::AgentName(QDBusConnection bus, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)) {}
+    : QObject(parent),
+      m_name(std::move(bus), SessionNames::kAgentService, SessionNames::kAgentPath) {}
 
-AgentName::~AgentName() {
-    if (m_owned) m_bus.unregisterService(SessionNames::kAgentService);
-    if (m_exported) m_bus.unregisterObject(SessionNames::kAgentPath);
-}
+AgentName::~AgentName() = default;
 
 bool AgentName::claim() {
-    if (!m_bus.isConnected() || !m_bus.interface()) return true;
-    // The object first: a second agent may call it the moment the name is ours.
-    m_exported = m_bus.registerObject(SessionNames::kAgentPath, this,
-                                      QDBusConnection::ExportScriptableSlots);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_bus.interface()->registerService(SessionNames::kAgentService,
-                                           QDBusConnectionInterface::DontQueueService,
-                                           QDBusConnectionInterface::DontAllowReplacement);
-    m_owned = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
-    if (m_owned) return true;
-    // An error other than "taken" (a bus that refuses names) is no second agent.
-    return !reply.isValid() &&
-           m_bus.interface()->serviceOwner(SessionNames::kAgentService).value().isEmpty();
+    return m_name.claim(this);
 }
 
 bool AgentName::askOwnerToOpen(std::chrono::milliseconds timeout) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        SessionNames::kAgentService, SessionNames::kAgentPath, SessionNames::kApplicationInterface,
-        QStringLiteral("Activate"));
-    call << QVariantMap();
-    call.setAutoStartService(false);
-    return m_bus.call(call, QDBus::Block, static_cast<int>(timeout.count())).type() ==
-           QDBusMessage::ReplyMessage;
+    return m_name.callOwner(SessionNames::kApplicationInterface, QStringLiteral("Activate"),
+                            {QVariantMap()}, timeout);
 }
 
 void AgentName::Activate(const QVariantMap&) {

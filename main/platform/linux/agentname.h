@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/linux/sessionnames.h"
+
 namespace brisolo::linux_backend {
 
 // The agent's well-known name on the session bus, which makes it the one agent of the
@@ -38,9 +40,7 @@ public slots:
                                      const QVariantMap& platformData);
 
 private:
-    QDBusConnection m_bus;
-    bool m_exported = false;
-    bool m_owned = false;
+    HeldName m_name;
     std::function<void()> m_activate;
 };
 

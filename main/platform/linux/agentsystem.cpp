@@ -4,7 +4,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "platform/linux/linuxprocesscontrol.h"
 #include "platform/linux/linuxprocessinfo.h"
 #include "platform/linux/linuxwindowlauncher.h"
+#include "platform/linux/readfile.h"
 #include "platform/linux/sessioncopies.h"
 #include "platform/linux/tray/notifierstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
@@ -36,25 +36,24 @@ constexpr char kHandedWindow[] = "BRISOLO_AGENT_WINDOW";
 // which is not what ps, top or pkill should show of Brisolo.
 constexpr char kHandedName[] = "BRISOLO_AGENT_NAME";
 
+// What a former image of this process left in the environment, taken out of it so that no
+// child inherits it; null when it left nothing.
+QByteArray takeHanded(const char* name) {
+    QByteArray value = qgetenv(name);
+    ::unsetenv(name);
+    return value;
+}
+
 void takeHandedName() {
-    const QByteArray name = qgetenv(kHandedName);
-    ::unsetenv(kHandedName);
     // The kernel keeps 15 bytes of it.
-    if (!name.isEmpty()) ::prctl(PR_SET_NAME, name.left(15).constData());
+    if (const QByteArray name = takeHanded(kHandedName); !name.isEmpty())
+        ::prctl(PR_SET_NAME, name.left(15).constData());
 }
 
-QByteArray ownName() {
-    QFile comm(QStringLiteral("/proc/self/comm"));
-    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
-}
-
-// The window child named by a former image of this process, taken from the environment so
-// that no later child inherits it; 0 when there is none.
+// The window child named by a former image of this process; 0 when there is none.
 pid_t takeHandedWindow() {
-    const QByteArray value = qgetenv(kHandedWindow);
-    ::unsetenv(kHandedWindow);
     bool ok = false;
-    const int pid = value.toInt(&ok);
+    const int pid = takeHanded(kHandedWindow).toInt(&ok);
     return ok && pid > 0 ? pid : 0;
 }
 
@@ -141,12 +140,10 @@ std::unique_ptr<StatusItem> AgentSystem::panelItem(std::function<void()> unhoste
 
 void AgentSystem::handOver() {
     ::setenv(kHandover, "1", 1);
-    if (const QByteArray name = ownName(); !name.isEmpty())
-        ::setenv(kHandedName, name.constData(), 1);
+    if (const auto name = linux_backend::readWholeFile("/proc/self/comm", 64))
+        ::setenv(kHandedName, name->trimmed().constData(), 1);
     if (const pid_t window = m_parts->launcher.child())
         ::setenv(kHandedWindow, std::to_string(window).c_str(), 1);
-    else
-        ::unsetenv(kHandedWindow);
     // A round trip on the bus: what this process sent before (a notification taken back)
     // has left before the image goes.
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -134,15 +134,9 @@ void LinuxWindowLauncher::launch(const QStringList& arguments) {
 
 void LinuxWindowLauncher::adopt(pid_t pid) {
     if (pid <= 0 || m_pid > 0) return;
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, WNOHANG);
-    } while (r < 0 && errno == EINTR);
-    // Exited already (now reaped), or not a child of this process at all.
-    if (r != 0) return;
     m_pid = pid;
-    watchChild();
+    // Exited already (now reaped), or not a child of this process at all: nothing to follow.
+    if (!reap()) watchChild();
 }
 
 void LinuxWindowLauncher::watchChild() {

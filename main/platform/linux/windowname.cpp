@@ -1,9 +1,5 @@
 #include "platform/windowname.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
-
 #include "platform/linux/sessionnames.h"
 
 namespace brisolo {
@@ -11,34 +7,18 @@ namespace brisolo {
 using linux_backend::SessionNames;
 
 WindowName::WindowName(QDBusConnection bus, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)) {}
+    : QObject(parent),
+      m_name(std::make_unique<linux_backend::HeldName>(std::move(bus), SessionNames::kWindowService,
+                                                       SessionNames::kWindowPath)) {}
 
-WindowName::~WindowName() {
-    if (m_owned) m_bus.unregisterService(SessionNames::kWindowService);
-    if (m_exported) m_bus.unregisterObject(SessionNames::kWindowPath);
-}
+WindowName::~WindowName() = default;
 
 bool WindowName::claim() {
-    if (!m_bus.isConnected() || !m_bus.interface()) return true;
-    m_exported = m_bus.registerObject(SessionNames::kWindowPath, this,
-                                      QDBusConnection::ExportScriptableSlots);
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_bus.interface()->registerService(SessionNames::kWindowService,
-                                           QDBusConnectionInterface::DontQueueService,
-                                           QDBusConnectionInterface::DontAllowReplacement);
-    m_owned = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
-    if (m_owned) return true;
-    return !reply.isValid() &&
-           m_bus.interface()->serviceOwner(SessionNames::kWindowService).value().isEmpty();
+    return m_name->claim(this);
 }
 
 bool WindowName::askOwnerToRaise(std::chrono::milliseconds timeout) {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(SessionNames::kWindowService, SessionNames::kWindowPath,
-                                       SessionNames::kWindowInterface, QStringLiteral("Raise"));
-    call.setAutoStartService(false);
-    return m_bus.call(call, QDBus::Block, static_cast<int>(timeout.count())).type() ==
-           QDBusMessage::ReplyMessage;
+    return m_name->callOwner(SessionNames::kWindowInterface, QStringLiteral("Raise"), {}, timeout);
 }
 
 void WindowName::Raise() {

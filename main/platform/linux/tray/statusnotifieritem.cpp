@@ -140,8 +140,7 @@ void StatusNotifierItem::sendSignal(const QString& name, const QVariantList& arg
     // Built for its one path and sent as it is: relayed from the Qt signal, each message
     // would be built for the root path, copied and given the item's path, which costs the
     // agent more than the rest of a refresh.
-    QDBusMessage message =
-        QDBusMessage::createSignal(kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), name);
+    QDBusMessage message = QDBusMessage::createSignal(kItemPath, kItemInterface, name);
     message.setArguments(arguments);
     m_bus.send(message);
 }
