@@ -24,14 +24,16 @@ public:
         std::function<void()> quit;  // as the close button: refused during a run
     };
 
-    explicit WindowName(QDBusConnection bus, QObject* parent = nullptr);
+    explicit WindowName(QObject* parent = nullptr);
     ~WindowName() override;
 
-    // Exports the object and asks for the name without queueing; false when another
-    // window owns it. Without a bus: true.
-    bool claim();
+    // Exports the object on `bus` and asks for the name without queueing; false when
+    // another window owns it. Without a bus: true. May run on another thread than the
+    // object's, which still answers the calls.
+    bool claim(QDBusConnection bus);
 
     // Asks the window that owns the name to come to the front; waits up to `timeout`.
+    // Only after claim().
     bool askOwnerToRaise(std::chrono::milliseconds timeout);
 
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }

@@ -60,6 +60,10 @@ void UIDelegate::applicationDidFinishLaunching() {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
         return;
     }
+    if (m_showGate && !m_showGate()) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return;
+    }
     m_window->installEventFilter(this);
     connect(m_window, SIGNAL(moveRequested()), this, SLOT(beginMove()));
     keepOutOfTaskbar(*m_window);

@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "engine/cleaner.h"
@@ -27,6 +28,10 @@ public:
 
     // Builds, places and shows the window, and makes it the active one.
     void applicationDidFinishLaunching();
+
+    // Asked once the window is built, before it is shown: false ends the process with the
+    // window never shown.
+    void setShowGate(std::function<bool()> gate) { m_showGate = std::move(gate); }
 
     // Whether the window may close now.
     bool windowShouldClose() const;
@@ -62,6 +67,7 @@ private:
     void checkActiveWindow();
 
     QStringList m_arguments;
+    std::function<bool()> m_showGate;
     Cleaner m_model;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;

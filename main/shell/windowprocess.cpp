@@ -1,10 +1,13 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTimer>
+#include <future>
+#include <thread>
 
 #include "platform/systemplatform.h"
 #include "platform/windowname.h"
@@ -38,17 +41,27 @@ int runWindowProcess(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Brisolo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brisolo.Brisolo"));
-    // One window per session: a second one brings the first to the front instead.
-    WindowName name(QDBusConnection::sessionBus());
-    if (!name.claim()) {
-        name.askOwnerToRaise(std::chrono::seconds(2));
-        return 0;
-    }
+    // The session bus and the name, then the font list, on a thread of their own while the
+    // views are set up: connecting takes a few round trips, and the first text would wait
+    // for the font list, which takes longer than the rest of the start-up before it.
+    WindowName name;
+    std::promise<bool> claimed;
+    std::future<bool> ours = claimed.get_future();
+    const std::jthread early([&name, &claimed] {
+        claimed.set_value(name.claim(QDBusConnection::sessionBus()));
+        QFontDatabase::families();
+    });
     const SystemPlatform system;
     UIDelegate delegate(system.platform(), QCoreApplication::arguments());
     name.setHandlers({
         .raise = [&delegate] { delegate.raiseWindow(); },
         .quit = [&delegate] { delegate.requestClose(); },
+    });
+    // One window per session: a second one brings the first to the front instead.
+    delegate.setShowGate([&name, &ours] {
+        if (ours.get()) return true;
+        name.askOwnerToRaise(std::chrono::seconds(2));
+        return false;
     });
     QTimer::singleShot(0, &delegate, &UIDelegate::applicationDidFinishLaunching);
     return app.exec();

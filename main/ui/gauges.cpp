@@ -3,12 +3,60 @@
 #include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+#include <memory>
 
 namespace brisolo {
 
-RingArc::RingArc(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+namespace {
+
+// The image's texture, kept until the next one is in place or the node goes: image nodes
+// of the scene graph's back ends differ in whether they delete a texture they are given.
+struct ImageHolder : QSGNode {
+    QSGImageNode* image = nullptr;  // the only child, owned as one
+    std::unique_ptr<QSGTexture> texture;
+};
+
+}  // namespace
+
+RingArc::RingArc(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
     connect(this, &RingArc::changed, this, [this] { update(); });
+}
+
+void RingArc::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+QSGNode* RingArc::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels = (size() * ratio).toSize();
+    if (pixels.isEmpty()) {
+        delete old;
+        return nullptr;
+    }
+    auto* holder = static_cast<ImageHolder*>(old);
+    if (!holder) {
+        holder = new ImageHolder;
+        holder->image = window()->createImageNode();
+        holder->image->setFiltering(QSGTexture::Linear);
+        holder->appendChildNode(holder->image);
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paint(&painter);
+    }
+    std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(image));
+    holder->image->setTexture(texture.get());
+    holder->image->setRect(boundingRect());
+    holder->texture = std::move(texture);
+    return holder;
 }
 
 void RingArc::setSweep(qreal sweep) {
@@ -35,18 +83,26 @@ void RingArc::setFadedTint(const QColor& tint) {
     emit changed();
 }
 
-void RingArc::paint(QPainter* painter) {
+void RingArc::setTrackColor(const QColor& color) {
+    if (m_trackColor == color) return;
+    m_trackColor = color;
+    emit changed();
+}
+
+void RingArc::paint(QPainter* painter) const {
     const qreal r = (qMin(width(), height()) - m_lineWidth) / 2;
     const QPointF centre(width() / 2, height() / 2);
+    const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(m_trackColor, m_lineWidth));
+    painter->drawEllipse(circle);
     // QConicalGradient runs counter-clockwise from its angle; 180 puts the seam at 9 o'clock
     // with the colours running clockwise from faint to full as seen from 12 o'clock.
     QConicalGradient gradient(centre, 180);
     gradient.setColorAt(0, m_tint);
     gradient.setColorAt(1, m_fadedTint);
-    painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(QBrush(gradient), m_lineWidth, Qt::SolidLine, Qt::RoundCap));
-    painter->setBrush(Qt::NoBrush);
-    const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     // Angles in sixteenths of a degree, counter-clockwise from 3 o'clock.
     painter->drawArc(circle, 90 * 16, -qRound(m_sweep * 16));
 }

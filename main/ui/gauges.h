@@ -7,34 +7,41 @@
 
 namespace brisolo {
 
-// The ring's arc: a stroke `lineWidth` wide whose outer edge touches the item, with round
-// ends, from 12 o'clock clockwise over `sweep` degrees, filled with an angular gradient
-// from `tint` to `fadedTint` whose seam lies at 9 o'clock. Painted with QPainter, which the
-// software scene graph uses anyway, instead of a Qt Quick Shapes path.
-class RingArc : public QQuickPaintedItem {
+// The ring: a track of `trackColor` and over it an arc, both a stroke `lineWidth` wide
+// whose outer edge touches the item. The arc has round ends, runs from 12 o'clock clockwise
+// over `sweep` degrees and is filled with an angular gradient from `tint` to `fadedTint`
+// whose seam lies at 9 o'clock. Painted with QPainter into one image of its own: a painted
+// item would keep two, and a rounded Rectangle for the track a third.
+class RingArc : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal sweep MEMBER m_sweep WRITE setSweep NOTIFY changed)
     Q_PROPERTY(qreal lineWidth MEMBER m_lineWidth WRITE setLineWidth NOTIFY changed)
     Q_PROPERTY(QColor tint MEMBER m_tint WRITE setTint NOTIFY changed)
     Q_PROPERTY(QColor fadedTint MEMBER m_fadedTint WRITE setFadedTint NOTIFY changed)
+    Q_PROPERTY(QColor trackColor MEMBER m_trackColor WRITE setTrackColor NOTIFY changed)
 
 public:
     explicit RingArc(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
+    void paint(QPainter* painter) const;
 
     void setSweep(qreal sweep);
     void setLineWidth(qreal width);
     void setTint(const QColor& tint);
     void setFadedTint(const QColor& tint);
+    void setTrackColor(const QColor& color);
 
 signals:
     void changed();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
     qreal m_sweep = 0;
     qreal m_lineWidth = 1;
-    QColor m_tint, m_fadedTint;
+    QColor m_tint, m_fadedTint, m_trackColor = Qt::transparent;
 };
 
 // The corners of the item outside a capsule (a rectangle with half-round ends), filled with

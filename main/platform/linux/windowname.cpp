@@ -6,19 +6,19 @@ namespace brisolo {
 
 using linux_backend::SessionNames;
 
-WindowName::WindowName(QDBusConnection bus, QObject* parent)
-    : QObject(parent),
-      m_name(std::make_unique<linux_backend::HeldName>(std::move(bus), SessionNames::kWindowService,
-                                                       SessionNames::kWindowPath)) {}
+WindowName::WindowName(QObject* parent) : QObject(parent) {}
 
 WindowName::~WindowName() = default;
 
-bool WindowName::claim() {
+bool WindowName::claim(QDBusConnection bus) {
+    m_name = std::make_unique<linux_backend::HeldName>(std::move(bus), SessionNames::kWindowService,
+                                                       SessionNames::kWindowPath);
     return m_name->claim(this);
 }
 
 bool WindowName::askOwnerToRaise(std::chrono::milliseconds timeout) {
-    return m_name->callOwner(SessionNames::kWindowInterface, QStringLiteral("Raise"), {}, timeout);
+    return m_name &&
+           m_name->callOwner(SessionNames::kWindowInterface, QStringLiteral("Raise"), {}, timeout);
 }
 
 void WindowName::Raise() {

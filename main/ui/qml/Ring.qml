@@ -22,19 +22,6 @@ Item {
     readonly property real sweep: 360 * extent
 
     // The track's stroke is centred on the circle, half of it outside the frame.
-    Rectangle {
-        anchors.centerIn: parent
-        width: 2 * ring.radius + ring.lineWidth
-        height: width
-        radius: width / 2
-        color: "transparent"
-        border.width: ring.lineWidth
-        border.color: Colors.alpha(Colors.primary, 0.07)
-        antialiasing: true
-    }
-
-    // The arc with its round ends, filled with the angular gradient, so the gradient
-    // follows the circle.
     RingArc {
         anchors.centerIn: parent
         width: 2 * ring.radius + ring.lineWidth
@@ -43,5 +30,6 @@ Item {
         lineWidth: ring.lineWidth
         tint: ring.tint
         fadedTint: Colors.alpha(ring.tint, 0.65)
+        trackColor: Colors.alpha(Colors.primary, 0.07)
     }
 }
