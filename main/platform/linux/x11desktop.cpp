@@ -1,4 +1,6 @@
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 #include <QGuiApplication>
@@ -31,6 +33,60 @@ xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
 xcb_window_t rootOf(xcb_connection_t* connection) {
     const xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     return it.rem ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// XInput's two requests the press watcher needs, sent here: libxcb-xinput, which would
+// send them, is one more library for the window to load, and Qt keeps its own copy inside.
+// The types and constants come from its header alone.
+xcb_extension_t xinputExtension{"XInputExtension", 0};
+
+// The event mask this client has selected on `window` for all devices, 0 when none or
+// unknown.
+uint32_t selectedForAllDevices(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_input_xi_get_selected_events_request_t request{};
+    request.window = window;
+    iovec parts[3] = {{}, {}, {&request, sizeof request}};
+    const xcb_protocol_request_t info{1, &xinputExtension, XCB_INPUT_XI_GET_SELECTED_EVENTS, 0};
+    const unsigned int sequence =
+        xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &info);
+    auto* reply = static_cast<xcb_input_xi_get_selected_events_reply_t*>(
+        xcb_wait_for_reply(connection, sequence, nullptr));
+    if (!reply) return 0;
+    // Each mask: its head, then mask_len words; all within the reply's own length.
+    const auto* at = reinterpret_cast<const uint8_t*>(reply + 1);
+    const uint8_t* const end =
+        reinterpret_cast<const uint8_t*>(reply) + 32 + 4 * size_t{reply->length};
+    uint32_t mask = 0;
+    for (uint16_t i = 0; i < reply->num_masks; ++i) {
+        xcb_input_event_mask_t head;
+        if (end - at < static_cast<ptrdiff_t>(sizeof head)) break;
+        std::memcpy(&head, at, sizeof head);
+        at += sizeof head;
+        if (end - at < 4 * ptrdiff_t{head.mask_len}) break;
+        if (head.deviceid == XCB_INPUT_DEVICE_ALL && head.mask_len > 0) {
+            uint32_t word;
+            std::memcpy(&word, at, sizeof word);
+            mask |= word;
+        }
+        at += 4 * size_t{head.mask_len};
+    }
+    std::free(reply);
+    return mask;
+}
+
+void selectForAllDevices(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
+    struct {
+        xcb_input_xi_select_events_request_t request;
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } message{};
+    message.request.window = window;
+    message.request.num_mask = 1;
+    message.head = {XCB_INPUT_DEVICE_ALL, 1};
+    message.mask = mask;
+    iovec parts[3] = {{}, {}, {&message, sizeof message}};
+    const xcb_protocol_request_t info{1, &xinputExtension, XCB_INPUT_XI_SELECT_EVENTS, 1};
+    xcb_send_request(connection, 0, parts + 2, &info);
 }
 
 }  // namespace
@@ -110,29 +166,16 @@ OutsidePressWatcher::OutsidePressWatcher(std::function<void()> pressedOutside, Q
     xcb_connection_t* connection = qtConnection();
     if (!connection) return;
     const xcb_query_extension_reply_t* extension =
-        xcb_get_extension_data(connection, &xcb_input_id);
+        xcb_get_extension_data(connection, &xinputExtension);
     if (!extension || !extension->present) return;
     // Raw events reach every client that selects them on the root, even while another
     // client holds a grab, from XInput 2.1 on (Qt has already said which version it speaks).
     xcb_window_t root = rootOf(connection);
     // The selection is per client, window and device: Qt's own on the root (device
     // hotplugs) is kept, ours added.
-    uint32_t mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    xcb_input_xi_get_selected_events_reply_t* selected = xcb_input_xi_get_selected_events_reply(
-        connection, xcb_input_xi_get_selected_events(connection, root), nullptr);
-    if (selected) {
-        for (xcb_input_event_mask_iterator_t it =
-                 xcb_input_xi_get_selected_events_masks_iterator(selected);
-             it.rem; xcb_input_event_mask_next(&it))
-            if (it.data->deviceid == XCB_INPUT_DEVICE_ALL && it.data->mask_len > 0)
-                mask |= xcb_input_event_mask_mask(it.data)[0];
-        std::free(selected);
-    }
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL, 1}, mask};
-    xcb_input_xi_select_events(connection, root, 1, &selection.head);
+    selectForAllDevices(
+        connection, root,
+        selectedForAllDevices(connection, root) | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS);
     xcb_flush(connection);
     m_connection = connection;
     m_root = root;
