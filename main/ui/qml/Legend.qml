@@ -5,9 +5,6 @@ import Brisolo
 Row {
     id: legend
     required property var snap
-    readonly property var labels: ["Apps", "System", "Komprimiert", "Cache"]
-    readonly property var colors: [Colors.apps, Colors.system, Colors.compressed, Colors.cache]
-    readonly property var bytes: [snap.app, snap.wired, snap.compressed, snap.cached]
 
     component Category: Column {
         id: category
@@ -43,8 +40,14 @@ Row {
         }
     }
 
-    Category { width: legend.width / 4; label: legend.labels[0]; swatch: legend.colors[0]; bytes: legend.bytes[0] }
-    Category { width: legend.width / 4; label: legend.labels[1]; swatch: legend.colors[1]; bytes: legend.bytes[1] }
-    Category { width: legend.width / 4; label: legend.labels[2]; swatch: legend.colors[2]; bytes: legend.bytes[2] }
-    Category { width: legend.width / 4; label: legend.labels[3]; swatch: legend.colors[3]; bytes: legend.bytes[3] }
+    // Bound one by one: lists in between would be built and read again at each change.
+    Category { width: legend.width / 4; label: "Apps"; swatch: Colors.apps; bytes: legend.snap.app }
+    Category { width: legend.width / 4; label: "System"; swatch: Colors.system; bytes: legend.snap.wired }
+    Category {
+        width: legend.width / 4
+        label: "Komprimiert"
+        swatch: Colors.compressed
+        bytes: legend.snap.compressed
+    }
+    Category { width: legend.width / 4; label: "Cache"; swatch: Colors.cache; bytes: legend.snap.cached }
 }

@@ -8,7 +8,6 @@ Item {
     implicitHeight: 8
 
     readonly property var widths: ViewRules.segmentWidths(snap, width)
-    readonly property var colors: [Colors.apps, Colors.system, Colors.compressed, Colors.cache]
 
     Item {
         anchors.fill: parent
@@ -16,10 +15,10 @@ Item {
         Row {
             spacing: 1.5
             height: parent.height
-            Rectangle { width: bar.widths[0]; height: bar.height; color: bar.colors[0] }
-            Rectangle { width: bar.widths[1]; height: bar.height; color: bar.colors[1] }
-            Rectangle { width: bar.widths[2]; height: bar.height; color: bar.colors[2] }
-            Rectangle { width: bar.widths[3]; height: bar.height; color: bar.colors[3] }
+            Rectangle { width: bar.widths[0]; height: bar.height; color: Colors.apps }
+            Rectangle { width: bar.widths[1]; height: bar.height; color: Colors.system }
+            Rectangle { width: bar.widths[2]; height: bar.height; color: Colors.compressed }
+            Rectangle { width: bar.widths[3]; height: bar.height; color: Colors.cache }
             Rectangle {
                 width: Math.max(0, bar.width - x)
                 height: bar.height
