@@ -51,6 +51,7 @@ void UIDelegate::applicationDidFinishLaunching() {
     m_engine->setInitialProperties({
         {QStringLiteral("cleaner"), QVariant::fromValue(&m_model)},
         {QStringLiteral("sheetModel"), QVariant::fromValue(sheet)},
+        {QStringLiteral("contentWanted"), false},  // asked for once the window is shown
     });
     m_engine->load(mainViewUrl());
     const QList<QObject*> roots = m_engine->rootObjects();
@@ -85,6 +86,9 @@ void UIDelegate::applicationDidFinishLaunching() {
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+    // The content is built now, while the window manager maps the window: its first frame
+    // is drawn only once that is done, and then with all of it.
+    m_window->setProperty("contentWanted", true);
 }
 
 bool UIDelegate::windowShouldClose() const {

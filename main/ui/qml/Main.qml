@@ -22,13 +22,26 @@ Window {
     title: "Brisolo"
     color: Colors.background
 
-    ContentView {
+    // Built once the host has asked for the window to be shown, while the window manager
+    // maps it: the first frame waits for that anyway. Without a host, at once.
+    property bool contentWanted: true
+    Loader {
         id: content
+        objectName: "content"
         anchors.fill: parent
-        cleaner: root.cleaner
         focus: true
-        onDragRequested: root.moveRequested()
-        onCloseRequested: root.close()
+        readonly property bool wanted: root.contentWanted
+        function follow() {
+            if (wanted && !item)
+                setSource("ContentView.qml", { cleaner: root.cleaner, focus: true })
+        }
+        onWantedChanged: follow()
+        Component.onCompleted: follow()
+    }
+    Connections {
+        target: content.item
+        function onDragRequested() { root.moveRequested() }
+        function onCloseRequested() { root.close() }
     }
 
     // The sheet exists only while the stage is confirming.
