@@ -35,10 +35,6 @@ QList<StatusMenuEntry> AgentDelegate::menu(bool loginEnabled) {
     };
 }
 
-QString AgentDelegate::title(uint64_t free) {
-    return QLatin1Char(' ') + formatBytes(free, 1);
-}
-
 QString AgentDelegate::widestTitle(uint64_t total) {
     // Digits of the largest amount, each as the widest digit; below a gibibyte the four
     // digits of "1023 MB" are the most.
@@ -121,9 +117,13 @@ void AgentDelegate::toggleLogin() {
 
 void AgentDelegate::refreshTitle() {
     const MemSnapshot now = Memory::snapshot(m_services.kernel);
+    // What the total alone decides is written again only when the total changes.
+    if (!m_totalTexts || m_totalTexts->total != now.total)
+        m_totalTexts = TotalTexts{now.total, widestTitle(now.total), formatTotal(now.total)};
+    const QString free = formatBytes(now.free(), 1);
     m_services.statusItem.setTitle(
-        title(now.free()), widestTitle(now.total),
-        QStringLiteral("%1 frei von %2").arg(formatBytes(now.free(), 1), formatTotal(now.total)));
+        QLatin1Char(' ') + free, m_totalTexts->widest,
+        QStringLiteral("%1 frei von %2").arg(free, m_totalTexts->written));
 }
 
 void AgentDelegate::setLoginItem(bool enabled) {

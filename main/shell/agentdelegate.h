@@ -72,9 +72,7 @@ public:
     // The menu as the item shows it.
     static QList<StatusMenuEntry> menu(bool loginEnabled);
 
-    // A space and the free amount, and the widest such text a machine of `total` bytes
-    // can show.
-    static QString title(uint64_t free);
+    // The widest title (a space and the free amount) a machine of `total` bytes can show.
     static QString widestTitle(uint64_t total);
 
 private:
@@ -82,6 +80,12 @@ private:
 
     Services m_services;
     std::optional<Clock::TimePoint> m_lastOpen;
+    // The widest title and the total as written, for the total they were written for.
+    struct TotalTexts {
+        uint64_t total = 0;
+        QString widest, written;
+    };
+    std::optional<TotalTexts> m_totalTexts;
 };
 
 }  // namespace brisolo

@@ -46,9 +46,16 @@ int runAgentProcess(int argc, char** argv) {
     // While a panel hosts the item, the agent runs on Qt Core and Qt D-Bus alone.
     bool unhosted = false;
     {
+        // Neither of the agent's threads needs GLib's main loop, and Qt's own costs less at
+        // each wake-up. Asked for here only: the window and the tray icon's image get the
+        // usual one.
+        const bool ownLoop = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+        if (ownLoop) qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
         setAgentIdentity();
+        // Connected to the session bus, whose thread has chosen its loop by then.
         AgentSystem system(QString::fromLatin1(kAgentAppId));
+        if (ownLoop) qunsetenv("QT_NO_GLIB");
         std::unique_ptr<StatusItem> item = system.panelItem([&unhosted] {
             unhosted = true;
             QCoreApplication::exit(0);

@@ -85,11 +85,12 @@ void PanelStatusItem::setChecked(int id, bool checked) {
 
 void PanelStatusItem::setTitle(const QString& title, const QString& widest,
                                const QString& toolTip) {
+    // Qt hands the icon every tool tip it is given, the same one too.
+    if (m_tray && toolTip != m_toolTip) m_tray->setToolTip(toolTip);
     m_title = title;
     m_widest = widest;
     m_toolTip = toolTip;
     if (m_sni) m_sni->setLabel(title, widest, {QString(), {}, QStringLiteral("Brisolo"), toolTip});
-    if (m_tray) m_tray->setToolTip(toolTip);
     if (m_shown) return;
     m_shown = true;
     m_hint->start();

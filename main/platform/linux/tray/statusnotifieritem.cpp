@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QThread>
 
 namespace brisolo::linux_backend {
 
@@ -131,31 +132,51 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
     m_toolTip = toolTip;
     // No watcher holds the item: nobody listens, and a host reads everything on registering.
     if (!m_registered) return;
-    if (labelChanged) sendSignal(QStringLiteral("XAyatanaNewLabel"), {m_label, m_labelGuide});
     // Some hosts read the label again only on one of the standard signals.
-    if (labelChanged || toolTipChanged) sendSignal(QStringLiteral("NewToolTip"));
+    if (labelChanged)
+        sendSignals({itemSignal(QStringLiteral("XAyatanaNewLabel"), {m_label, m_labelGuide}),
+                     itemSignal(QStringLiteral("NewToolTip"))});
+    else if (toolTipChanged)
+        sendSignals({itemSignal(QStringLiteral("NewToolTip"))});
 }
 
-void StatusNotifierItem::sendSignal(const QString& name, const QVariantList& arguments) {
+QDBusMessage StatusNotifierItem::itemSignal(const QString& name, const QVariantList& arguments) {
     // Built for its one path and sent as it is: relayed from the Qt signal, each message
     // would be built for the root path, copied and given the item's path, which costs the
     // agent more than the rest of a refresh.
     QDBusMessage message = QDBusMessage::createSignal(kItemPath, kItemInterface, name);
     message.setArguments(arguments);
-    m_bus.send(message);
+    return message;
+}
+
+void StatusNotifierItem::sendSignals(const QList<QDBusMessage>& messages) {
+    // Each send from this thread wakes the connection's own thread, where the bus's
+    // interface object lives; sent from there, the messages go straight out, so a batch
+    // costs one wake-up.
+    QObject* connectionSide = messages.size() > 1 ? m_bus.interface() : nullptr;
+    if (connectionSide && connectionSide->thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(
+            connectionSide,
+            [bus = m_bus, messages] {
+                for (const QDBusMessage& message : messages) bus.send(message);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    for (const QDBusMessage& message : messages) m_bus.send(message);
 }
 
 void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     if (sameImages(pixmaps, m_icon)) return;
     m_icon = pixmaps;
-    if (m_registered) sendSignal(QStringLiteral("NewIcon"));
+    if (m_registered) sendSignals({itemSignal(QStringLiteral("NewIcon"))});
 }
 
 void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
     if (name == m_iconName && themePath == m_iconThemePath) return;
     m_iconName = name;
     m_iconThemePath = themePath;
-    if (m_registered) sendSignal(QStringLiteral("NewIcon"));
+    if (m_registered) sendSignals({itemSignal(QStringLiteral("NewIcon"))});
 }
 
 void StatusNotifierItem::Activate(int x, int y) {

@@ -113,7 +113,7 @@ private slots:
     void watcherDropped(const QString& service);
 
 signals:
-    // Declared for the introspection data hosts read; sent by sendSignal().
+    // Declared for the introspection data hosts read; sent by sendSignals().
     Q_SCRIPTABLE void NewTitle();
     Q_SCRIPTABLE void NewIcon();
     Q_SCRIPTABLE void NewAttentionIcon();
@@ -123,8 +123,9 @@ signals:
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
-    // Sends the item's signal `name` on the bus.
-    void sendSignal(const QString& name, const QVariantList& arguments = {});
+    // The item's signal `name`, and the sending of a few in their order.
+    static QDBusMessage itemSignal(const QString& name, const QVariantList& arguments = {});
+    void sendSignals(const QList<QDBusMessage>& messages);
     void registerWithWatcher();
     void setRegistered(bool registered);
 
