@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config git
+  # the linker that lays out the window's start-up code together
+  lld
   qt6-base-dev qt6-declarative-dev qcoro-qt6-dev libplist-dev
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
