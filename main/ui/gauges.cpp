@@ -5,8 +5,11 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <memory>
+#include <optional>
 
 namespace brisolo {
 
@@ -17,6 +20,36 @@ namespace {
 struct ImageHolder : QSGNode {
     QSGImageNode* image = nullptr;  // the only child, owned as one
     std::unique_ptr<QSGTexture> texture;
+};
+
+// On the software scene graph the ring is painted straight into the window as it is drawn:
+// no image of its own to keep, and none made anew for each frame of its animation. It
+// paints what the last sync handed it.
+class RingPainterNode : public QSGRenderNode {
+public:
+    explicit RingPainterNode(QQuickWindow* window) : m_window(window) {}
+
+    std::optional<RingArc::Shape> shape;
+    QRectF bounds;
+
+    void render(const RenderState* state) override {
+        auto* painter = static_cast<QPainter*>(m_window->rendererInterface()->getResource(
+            m_window, QSGRendererInterface::PainterResource));
+        if (!painter || !shape) return;
+        painter->save();
+        if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
+            painter->setClipRegion(*clip, Qt::ReplaceClip);
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        shape->paint(painter);
+        painter->restore();
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return bounds; }
+
+private:
+    QQuickWindow* m_window;
 };
 
 }  // namespace
@@ -32,6 +65,18 @@ void RingArc::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometr
 }
 
 QSGNode* RingArc::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        if (size().isEmpty()) {
+            delete old;
+            return nullptr;
+        }
+        auto* node = static_cast<RingPainterNode*>(old);
+        if (!node) node = new RingPainterNode(window());
+        node->shape = shape();
+        node->bounds = boundingRect();
+        node->markDirty(QSGNode::DirtyMaterial);
+        return node;
+    }
     const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels = (size() * ratio).toSize();
     if (pixels.isEmpty()) {
@@ -89,22 +134,30 @@ void RingArc::setTrackColor(const QColor& color) {
     emit changed();
 }
 
+RingArc::Shape RingArc::shape() const {
+    return {width(), height(), m_sweep, m_lineWidth, m_tint, m_fadedTint, m_trackColor};
+}
+
 void RingArc::paint(QPainter* painter) const {
-    const qreal r = (qMin(width(), height()) - m_lineWidth) / 2;
-    const QPointF centre(width() / 2, height() / 2);
+    shape().paint(painter);
+}
+
+void RingArc::Shape::paint(QPainter* painter) const {
+    const qreal r = (qMin(width, height) - lineWidth) / 2;
+    const QPointF centre(width / 2, height / 2);
     const QRectF circle(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(m_trackColor, m_lineWidth));
+    painter->setPen(QPen(trackColor, lineWidth));
     painter->drawEllipse(circle);
     // QConicalGradient runs counter-clockwise from its angle; 180 puts the seam at 9 o'clock
     // with the colours running clockwise from faint to full as seen from 12 o'clock.
     QConicalGradient gradient(centre, 180);
-    gradient.setColorAt(0, m_tint);
-    gradient.setColorAt(1, m_fadedTint);
-    painter->setPen(QPen(QBrush(gradient), m_lineWidth, Qt::SolidLine, Qt::RoundCap));
+    gradient.setColorAt(0, tint);
+    gradient.setColorAt(1, fadedTint);
+    painter->setPen(QPen(QBrush(gradient), lineWidth, Qt::SolidLine, Qt::RoundCap));
     // Angles in sixteenths of a degree, counter-clockwise from 3 o'clock.
-    painter->drawArc(circle, 90 * 16, -qRound(m_sweep * 16));
+    painter->drawArc(circle, 90 * 16, -qRound(sweep * 16));
 }
 
 CapsuleCorners::CapsuleCorners(QQuickItem* parent) : QQuickPaintedItem(parent) {

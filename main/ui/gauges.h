@@ -22,6 +22,13 @@ class RingArc : public QQuickItem {
     Q_PROPERTY(QColor trackColor MEMBER m_trackColor WRITE setTrackColor NOTIFY changed)
 
 public:
+    // What is painted, apart from the item: the scene graph paints from its own copy.
+    struct Shape {
+        qreal width, height, sweep, lineWidth;
+        QColor tint, fadedTint, trackColor;
+        void paint(QPainter* painter) const;
+    };
+
     explicit RingArc(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) const;
 
@@ -39,6 +46,8 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
 private:
+    Shape shape() const;
+
     qreal m_sweep = 0;
     qreal m_lineWidth = 1;
     QColor m_tint, m_fadedTint, m_trackColor = Qt::transparent;

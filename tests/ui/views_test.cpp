@@ -67,6 +67,21 @@ TEST_F(RingView, ArcFromTwelveClockwise) {
     }
 }
 
+// A ring on screen follows its arc: each change is drawn, not the first one kept.
+TEST_F(RingView, RedrawnWhenTheArcChanges) {
+    draw(0);
+    auto* arc = view->findChild<QQuickItem*>();
+    ASSERT_TRUE(arc && arc->inherits("brisolo::RingArc"));
+    for (const double sweep : {180.0, 360.0, 90.0}) {
+        arc->setProperty("sweep", sweep);
+        const QImage image = grab();
+        for (double d = 10; d < 360; d += 40) {
+            if (std::abs(d - sweep) < 12) continue;  // the round end reaches beyond
+            EXPECT_EQ(tinted(ringPixel(image, d), Qt::red), d < sweep) << sweep << " at " << d;
+        }
+    }
+}
+
 TEST_F(RingView, GradientSeamAtNineOClock) {
     const QImage image = draw(1);
     // Full tint just before the seam, the faint end just after it.
