@@ -15,7 +15,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window
   libqt6svg6 qt6-svg-dev
-  libxcb1-dev libxcb-res0-dev libxcb-xinput-dev
+  libxcb1-dev libxcb-res0-dev libxcb-xinput-dev libdbus-1-dev
   # benchmarks: the first frame of a window seen from outside
   libxcb-damage0-dev
   # checks: qmllint is in the declarative dev tools on Debian 12 and 13 alike

@@ -1,5 +1,6 @@
 #include "platform/linux/tray/statusnotifieritem.h"
 
+#include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <QDBusConnectionInterface>
@@ -7,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QThread>
 
 namespace brisolo::linux_backend {
 
@@ -134,49 +134,52 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide,
     if (!m_registered) return;
     // Some hosts read the label again only on one of the standard signals.
     if (labelChanged)
-        sendSignals({itemSignal(QStringLiteral("XAyatanaNewLabel"), {m_label, m_labelGuide}),
-                     itemSignal(QStringLiteral("NewToolTip"))});
+        sendSignals({{"XAyatanaNewLabel", {m_label, m_labelGuide}}, {"NewToolTip"}});
     else if (toolTipChanged)
-        sendSignals({itemSignal(QStringLiteral("NewToolTip"))});
+        sendSignals({{"NewToolTip"}});
 }
 
-QDBusMessage StatusNotifierItem::itemSignal(const QString& name, const QVariantList& arguments) {
-    // Built for its one path and sent as it is: relayed from the Qt signal, each message
-    // would be built for the root path, copied and given the item's path, which costs the
-    // agent more than the rest of a refresh.
-    QDBusMessage message = QDBusMessage::createSignal(kItemPath, kItemInterface, name);
-    message.setArguments(arguments);
-    return message;
-}
-
-void StatusNotifierItem::sendSignals(const QList<QDBusMessage>& messages) {
-    // Each send from this thread wakes the connection's own thread, where the bus's
-    // interface object lives; sent from there, the messages go straight out, so a batch
-    // costs one wake-up.
-    QObject* connectionSide = messages.size() > 1 ? m_bus.interface() : nullptr;
-    if (connectionSide && connectionSide->thread() != QThread::currentThread()) {
-        QMetaObject::invokeMethod(
-            connectionSide,
-            [bus = m_bus, messages] {
-                for (const QDBusMessage& message : messages) bus.send(message);
-            },
-            Qt::QueuedConnection);
+void StatusNotifierItem::sendSignals(std::initializer_list<ItemSignal> signals_) {
+    // Built and written out here with the connection's own libdbus handle: QtDBus would
+    // wrap each message twice and hand it to its connection thread, which costs the agent
+    // more than the rest of a refresh. libdbus guards its connections for several threads.
+    if (auto* connection = static_cast<DBusConnection*>(m_bus.internalPointer())) {
+        for (const ItemSignal& item : signals_) {
+            DBusMessage* message = dbus_message_new_signal(
+                "/StatusNotifierItem", "org.kde.StatusNotifierItem", item.member);
+            if (!message) continue;
+            DBusMessageIter writer;
+            dbus_message_iter_init_append(message, &writer);
+            bool built = true;
+            for (const QString& argument : item.arguments) {
+                const QByteArray utf8 = argument.toUtf8();  // valid UTF-8, as D-Bus wants
+                const char* text = utf8.constData();
+                built = built && dbus_message_iter_append_basic(&writer, DBUS_TYPE_STRING, &text);
+            }
+            if (built) dbus_connection_send(connection, message, nullptr);
+            dbus_message_unref(message);
+        }
         return;
     }
-    for (const QDBusMessage& message : messages) m_bus.send(message);
+    for (const ItemSignal& item : signals_) {
+        QDBusMessage message =
+            QDBusMessage::createSignal(kItemPath, kItemInterface, QLatin1String(item.member));
+        for (const QString& argument : item.arguments) message << argument;
+        m_bus.send(message);
+    }
 }
 
 void StatusNotifierItem::setIcon(const SniPixmaps& pixmaps) {
     if (sameImages(pixmaps, m_icon)) return;
     m_icon = pixmaps;
-    if (m_registered) sendSignals({itemSignal(QStringLiteral("NewIcon"))});
+    if (m_registered) sendSignals({{"NewIcon"}});
 }
 
 void StatusNotifierItem::setIconName(const QString& name, const QString& themePath) {
     if (name == m_iconName && themePath == m_iconThemePath) return;
     m_iconName = name;
     m_iconThemePath = themePath;
-    if (m_registered) sendSignals({itemSignal(QStringLiteral("NewIcon"))});
+    if (m_registered) sendSignals({{"NewIcon"}});
 }
 
 void StatusNotifierItem::Activate(int x, int y) {

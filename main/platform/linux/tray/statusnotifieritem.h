@@ -3,7 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 #include "platform/linux/tray/dbusmenu.h"
 #include "platform/linux/tray/dbustypes.h"
@@ -123,9 +125,12 @@ signals:
     Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
-    // The item's signal `name`, and the sending of a few in their order.
-    static QDBusMessage itemSignal(const QString& name, const QVariantList& arguments = {});
-    void sendSignals(const QList<QDBusMessage>& messages);
+    // One of the item's signals, with its text arguments; a few are sent in their order.
+    struct ItemSignal {
+        const char* member;
+        QStringList arguments = {};
+    };
+    void sendSignals(std::initializer_list<ItemSignal> signals_);
     void registerWithWatcher();
     void setRegistered(bool registered);
 
