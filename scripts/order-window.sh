@@ -24,13 +24,14 @@ timeout -s TERM 40 valgrind --tool=callgrind --callgrind-out-file="$desktop_tmp/
   "$build/main/shell/brisolo" --ui --x 640 >"$desktop_tmp/log" 2>&1 || true
 [ -s "$desktop_tmp/calls" ] || { cat "$desktop_tmp/log" >&2; exit 1; }
 
-# Each function once, as the module's own ("ob=" the file) appear. Callgrind marks
-# recursion levels with "'N"; addresses without a name are left out.
+# Each function of the file ("ob=" it) once, sorted so that a new list differs from the
+# last only where the start changed; their order among themselves does not matter. Callgrind
+# marks recursion levels with "'N"; addresses without a name are left out.
 functions() {  # functions FILE_PATTERN OUT
   awk -v file="$1" '/^ob=/ { mine = ($0 ~ file) }
        /^fn=/ && mine { f = substr($0, 4); sub(/'"'"'[0-9]+$/, "", f)
-                        if (f !~ /^0x/ && !(f in seen)) { seen[f] = 1; print f } }' \
-    "$desktop_tmp/calls" >"$desktop_tmp/order"
+                        if (f !~ /^0x/) print f }' \
+    "$desktop_tmp/calls" | LC_ALL=C sort -u >"$desktop_tmp/order"
   [ -s "$desktop_tmp/order" ] || { echo "$(basename "$0"): nothing of $1 ran" >&2; exit 1; }
   mv "$desktop_tmp/order" "$2"
   echo "$(wc -l <"$2") functions in $(basename "$2")"
