@@ -9,7 +9,6 @@
 #include <QSGRendererInterface>
 #include <QSGTexture>
 #include <memory>
-#include <optional>
 
 namespace brisolo {
 
@@ -29,19 +28,19 @@ class RingPainterNode : public QSGRenderNode {
 public:
     explicit RingPainterNode(QQuickWindow* window) : m_window(window) {}
 
-    std::optional<RingArc::Shape> shape;
+    RingArc::Shape shape;
     QRectF bounds;
 
     void render(const RenderState* state) override {
         auto* painter = static_cast<QPainter*>(m_window->rendererInterface()->getResource(
             m_window, QSGRendererInterface::PainterResource));
-        if (!painter || !shape) return;
+        if (!painter) return;
         painter->save();
         if (const QRegion* clip = state->clipRegion(); clip && !clip->isEmpty())
             painter->setClipRegion(*clip, Qt::ReplaceClip);
         painter->setTransform(matrix()->toTransform());
         painter->setOpacity(inheritedOpacity());
-        shape->paint(painter);
+        shape.paint(painter);
         painter->restore();
     }
     StateFlags changedStates() const override { return {}; }
@@ -65,23 +64,19 @@ void RingArc::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometr
 }
 
 QSGNode* RingArc::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels = (size() * ratio).toSize();
+    if (pixels.isEmpty()) {
+        delete old;
+        return nullptr;
+    }
     if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
-        if (size().isEmpty()) {
-            delete old;
-            return nullptr;
-        }
         auto* node = static_cast<RingPainterNode*>(old);
         if (!node) node = new RingPainterNode(window());
         node->shape = shape();
         node->bounds = boundingRect();
         node->markDirty(QSGNode::DirtyMaterial);
         return node;
-    }
-    const qreal ratio = window()->effectiveDevicePixelRatio();
-    const QSize pixels = (size() * ratio).toSize();
-    if (pixels.isEmpty()) {
-        delete old;
-        return nullptr;
     }
     auto* holder = static_cast<ImageHolder*>(old);
     if (!holder) {
@@ -95,7 +90,7 @@ QSGNode* RingArc::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        paint(&painter);
+        shape().paint(&painter);
     }
     std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(image));
     holder->image->setTexture(texture.get());
@@ -136,10 +131,6 @@ void RingArc::setTrackColor(const QColor& color) {
 
 RingArc::Shape RingArc::shape() const {
     return {width(), height(), m_sweep, m_lineWidth, m_tint, m_fadedTint, m_trackColor};
-}
-
-void RingArc::paint(QPainter* painter) const {
-    shape().paint(painter);
 }
 
 void RingArc::Shape::paint(QPainter* painter) const {

@@ -10,8 +10,8 @@ namespace brisolo {
 // The ring: a track of `trackColor` and over it an arc, both a stroke `lineWidth` wide
 // whose outer edge touches the item. The arc has round ends, runs from 12 o'clock clockwise
 // over `sweep` degrees and is filled with an angular gradient from `tint` to `fadedTint`
-// whose seam lies at 9 o'clock. Painted with QPainter into one image of its own: a painted
-// item would keep two, and a rounded Rectangle for the track a third.
+// whose seam lies at 9 o'clock. Painted with QPainter: on the software scene graph straight
+// into the window, on any other into one image of its own (a painted item would keep two).
 class RingArc : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -24,13 +24,12 @@ class RingArc : public QQuickItem {
 public:
     // What is painted, apart from the item: the scene graph paints from its own copy.
     struct Shape {
-        qreal width, height, sweep, lineWidth;
+        qreal width = 0, height = 0, sweep = 0, lineWidth = 0;
         QColor tint, fadedTint, trackColor;
         void paint(QPainter* painter) const;
     };
 
     explicit RingArc(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) const;
 
     void setSweep(qreal sweep);
     void setLineWidth(qreal width);
