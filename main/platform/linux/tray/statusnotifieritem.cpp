@@ -40,7 +40,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, Deferral
 
 StatusNotifierItem::~StatusNotifierItem() {
     if (!m_exported) return;
-    m_bus.unregisterObject(kItemPath);
+    m_bus.unregisterObject(QLatin1String(kItemPath));
     m_bus.unregisterObject(kMenuPath);
     m_bus.unregisterService(m_service);
 }
@@ -50,9 +50,9 @@ bool StatusNotifierItem::start() {
     if (!m_bus.isConnected()) return false;
     const auto options =
         QDBusConnection::ExportScriptableContents | QDBusConnection::ExportAllProperties;
-    if (!m_bus.registerObject(kItemPath, this, options)) return false;
+    if (!m_bus.registerObject(QLatin1String(kItemPath), this, options)) return false;
     if (!m_bus.registerObject(kMenuPath, &m_menu, options) || !m_bus.registerService(m_service)) {
-        m_bus.unregisterObject(kItemPath);
+        m_bus.unregisterObject(QLatin1String(kItemPath));
         m_bus.unregisterObject(kMenuPath);
         return false;
     }
@@ -143,29 +143,22 @@ void StatusNotifierItem::sendSignals(std::initializer_list<ItemSignal> signals_)
     // Built and written out here with the connection's own libdbus handle: QtDBus would
     // wrap each message twice and hand it to its connection thread, which costs the agent
     // more than the rest of a refresh. libdbus guards its connections for several threads.
-    if (auto* connection = static_cast<DBusConnection*>(m_bus.internalPointer())) {
-        for (const ItemSignal& item : signals_) {
-            DBusMessage* message = dbus_message_new_signal(
-                "/StatusNotifierItem", "org.kde.StatusNotifierItem", item.member);
-            if (!message) continue;
-            DBusMessageIter writer;
-            dbus_message_iter_init_append(message, &writer);
-            bool built = true;
-            for (const QString& argument : item.arguments) {
-                const QByteArray utf8 = argument.toUtf8();  // valid UTF-8, as D-Bus wants
-                const char* text = utf8.constData();
-                built = built && dbus_message_iter_append_basic(&writer, DBUS_TYPE_STRING, &text);
-            }
-            if (built) dbus_connection_send(connection, message, nullptr);
-            dbus_message_unref(message);
-        }
-        return;
-    }
+    // A connection without a handle could send nothing either way.
+    auto* connection = static_cast<DBusConnection*>(m_bus.internalPointer());
+    if (!connection) return;
     for (const ItemSignal& item : signals_) {
-        QDBusMessage message =
-            QDBusMessage::createSignal(kItemPath, kItemInterface, QLatin1String(item.member));
-        for (const QString& argument : item.arguments) message << argument;
-        m_bus.send(message);
+        DBusMessage* message = dbus_message_new_signal(kItemPath, kItemInterface, item.member);
+        if (!message) continue;
+        DBusMessageIter writer;
+        dbus_message_iter_init_append(message, &writer);
+        bool built = true;
+        for (const QString& argument : item.arguments) {
+            const QByteArray utf8 = argument.toUtf8();  // valid UTF-8, as D-Bus wants
+            const char* text = utf8.constData();
+            built = built && dbus_message_iter_append_basic(&writer, DBUS_TYPE_STRING, &text);
+        }
+        if (built) dbus_connection_send(connection, message, nullptr);
+        dbus_message_unref(message);
     }
 }
 

@@ -43,8 +43,8 @@ class StatusNotifierItem : public QObject {
 
 public:
     static inline const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-    static inline const QString kItemPath = QStringLiteral("/StatusNotifierItem");
-    static inline const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    static constexpr char kItemPath[] = "/StatusNotifierItem";
+    static constexpr char kItemInterface[] = "org.kde.StatusNotifierItem";
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
 
     // A watcher that drops the item again soon after it took it is asked again only after
