@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Writes main/shell/brisolo-window.order and brisolo.order: the functions of the window
 # module and of the executable that the window's start runs, for the linker to lay out
-# side by side. The kernel maps a module's pages
-# 64 KiB at a time around each one touched, so start-up code spread over the whole module
-# makes nearly all of it resident. Run it after large changes to the views or the window's
+# side by side. The kernel maps a file's pages 64 KiB at a time around each one touched,
+# so start-up code spread over the whole module makes nearly all of it resident. Run it after large changes to the views or the window's
 # start; a stale list only lays out less well. Needs valgrind.
 # usage: order-window.sh BUILD_DIR
 set -euo pipefail
