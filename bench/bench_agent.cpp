@@ -77,8 +77,8 @@ struct Agent {
         settings = std::make_unique<QSettings>(home.filePath(QStringLiteral("s.ini")),
                                                QSettings::IniFormat);
         launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
-            QByteArray("/bin/true"), *connection, linux_backend::SessionMark{}, processes, control,
-            nullptr);
+            [] { return QByteArray("/bin/true"); }, QByteArray("/bin/true"), *connection,
+            linux_backend::SessionMark{}, processes, control, nullptr);
         item = std::make_unique<linux_backend::PanelStatusItem>(
             *connection, QStringLiteral("org.brisolo.Brisolo"));
         fakeKernel.physical = uint64_t{16} << 30;

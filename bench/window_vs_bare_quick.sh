@@ -12,6 +12,8 @@ build=$(realpath "$1")
 pairs=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
 brisolo=$build/main/shell/brisolo
+# What the agent starts for the window.
+window=$build/main/shell/brisolo-window
 tools=$build/bench
 
 source "$here/../scripts/desktop-lib.sh"
@@ -32,14 +34,14 @@ once() {  # once FILE_PREFIX FIRSTCONTENT_ARGS...: appends the time and the memo
 }
 
 # Warm the caches once for each side; not counted.
-"$tools/firstcontent" --cpus "$bench_cpus" -- "$brisolo" --ui >/dev/null
+"$tools/firstcontent" --cpus "$bench_cpus" -- "$window" --ui >/dev/null
 "$tools/firstcontent" --cpus "$bench_cpus" -- "$tools/barequick" >/dev/null
 for ((i = 0; i < pairs; i++)); do
   if ((i % 2)); then
     once "$out/quick" --cpus "$bench_cpus" -- "$tools/barequick"
-    once "$out/window" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
+    once "$out/window" --cpus "$bench_cpus" -- "$window" --ui --x 640
   else
-    once "$out/window" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
+    once "$out/window" --cpus "$bench_cpus" -- "$window" --ui --x 640
     once "$out/quick" --cpus "$bench_cpus" -- "$tools/barequick"
   fi
 done
@@ -66,11 +68,11 @@ clicks() {  # clicks LABEL: click -> content against a direct spawn
   "$tools/firstcontent" --activate "$agent" >/dev/null
   for ((i = 0; i < pairs; i++)); do
     if ((i % 2)); then
-      once "$out/direct-$tag" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
+      once "$out/direct-$tag" --cpus "$bench_cpus" -- "$window" --ui --x 640
       click "$out/click-$tag"
     else
       click "$out/click-$tag"
-      once "$out/direct-$tag" --cpus "$bench_cpus" -- "$brisolo" --ui --x 640
+      once "$out/direct-$tag" --cpus "$bench_cpus" -- "$window" --ui --x 640
     fi
   done
 }

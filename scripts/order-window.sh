@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Writes main/shell/brisolo-window.order and brisolo.order: the functions of the window
-# module and of the executable that the window's start runs, for the linker to lay out
-# side by side. The kernel maps a file's pages 64 KiB at a time around each one touched,
-# so start-up code spread over the whole module makes nearly all of it resident. Run it after large changes to the views or the window's
-# start; a stale list only lays out less well. Needs valgrind.
+# Writes main/shell/brisolo-window.order: the functions of the window program that its start
+# runs, for the linker to lay out side by side. The kernel maps a file's pages 64 KiB at a
+# time around each one touched, so start-up code spread over the whole program makes nearly
+# all of it resident. Run it after large changes to the views or the window's start; a stale
+# list only lays out less well. Needs valgrind.
 # usage: order-window.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -20,7 +20,7 @@ export LANG=C.UTF-8
 # Long enough under valgrind for the first frame and a few refreshes; it is ended then.
 timeout -s TERM 40 valgrind --tool=callgrind --callgrind-out-file="$desktop_tmp/calls" \
   --demangle=no --compress-strings=no --dump-instr=no \
-  "$build/main/shell/brisolo" --ui --x 640 >"$desktop_tmp/log" 2>&1 || true
+  "$build/main/shell/brisolo-window" --ui --x 640 >"$desktop_tmp/log" 2>&1 || true
 [ -s "$desktop_tmp/calls" ] || { cat "$desktop_tmp/log" >&2; exit 1; }
 
 # Each function of the file ("ob=" it) once, sorted so that a new list differs from the
@@ -35,5 +35,4 @@ functions() {  # functions FILE_PATTERN OUT
   mv "$desktop_tmp/order" "$2"
   echo "$(wc -l <"$2") functions in $(basename "$2")"
 }
-functions '/brisolo-window\\.so$' "$here/../main/shell/brisolo-window.order"
-functions '/brisolo$' "$here/../main/shell/brisolo.order"
+functions '/brisolo-window$' "$here/../main/shell/brisolo-window.order"

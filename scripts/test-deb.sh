@@ -81,10 +81,10 @@ echo "   pulled in $(comm -13 <(echo "$before") <(echo "$after") | wc -l) packag
 in_root dpkg-query -W -f='${Status}\n' brisolo | grep -q 'install ok installed' || fail "not installed"
 
 step "files where the desktop looks"
-module=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brisolo/brisolo-window.so
+window=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brisolo/brisolo-window
 files=(
   /usr/bin/brisolo
-  "$module"
+  "$window"
   /usr/libexec/brisolo/brisolo-helper
   /usr/share/applications/org.brisolo.Brisolo.desktop
   /usr/share/icons/hicolor/scalable/apps/org.brisolo.Brisolo.svg
@@ -96,7 +96,7 @@ files=(
 for f in "${files[@]}"; do [ -e "$root$f" ] || fail "$f missing"; done
 owned=$(in_root dpkg -L brisolo)
 for f in "${files[@]}"; do grep -qx "$f" <<<"$owned" || fail "$f not owned by the package"; done
-in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper "$module" | grep 'not found' && fail "unresolved libraries"
+in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper "$window" | grep 'not found' && fail "unresolved libraries"
 
 step "polkit shows the action"
 mkdir -p "$root/run/dbus"
@@ -164,7 +164,7 @@ for mode in agent window; do
   fi
   if [ "$mode" = window ]; then
     # Seen from outside the root, the mapped file's path starts with the root's.
-    grep -qF "$root$module" "/proc/$started/maps" || failed+=("the window did not load $module")
+    [ "$(readlink "/proc/$started/exe")" = "$root$window" ] || failed+=("the window is not $window")
     # A look at what the window drew, for the person running the check.
     import -display "$display" -window root "$work/window.png" 2>/dev/null || true
   fi

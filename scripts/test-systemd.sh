@@ -264,13 +264,13 @@ has_userpath=0
 has_helper=0
 refusal=$(ct /usr/libexec/brisolo/brisolo-helper unit=e2e-unknown.service 2>&1 || true)
 grep -qi 'abgelehnt' <<<"$refusal" && has_helper=1
-module=$(ct dpkg -L brisolo | grep '/brisolo-window\.so$' | head -n1)
+window=$(ct dpkg -L brisolo | grep '/brisolo-window$' | head -n1)
 has_noblock=0
 # Qt keeps string literals as UTF-16.
-ct grep -qaP -- '-\x00-\x00n\x00o\x00-\x00b\x00l\x00o\x00c\x00k|--no-block' "$module" && has_noblock=1
+ct grep -qaP -- '-\x00-\x00n\x00o\x00-\x00b\x00l\x00o\x00c\x00k|--no-block' "$window" && has_noblock=1
 has_xres=0
 # Whole outputs first: grep -q ending early would fail the pipe.
-libraries=$(ct ldd "$module" /usr/bin/brisolo)
+libraries=$(ct ldd "$window" /usr/bin/brisolo)
 grep -Eq 'libxcb-res|libXRes' <<<"$libraries" && has_xres=1
 echo "   the package: $actions polkit actions; helper refuses unknown units: $has_helper; stops with --no-block: $has_noblock; X-Resource: $has_xres"
 need() {  # need FLAG WHAT: true when present, else a skip naming what is missing

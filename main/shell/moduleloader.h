@@ -2,9 +2,8 @@
 
 namespace brisolo {
 
-// Loads the module `file` (beside the executable in the build tree, under the library
-// folder when installed) and runs its entry `entry`; returns its exit status, or 1 with a
-// message that `what` cannot be loaded.
+// Loads the module `file`, one of Brisolo's own files, and runs its entry `entry`; returns
+// its exit status, or 1 with a message that `what` cannot be loaded.
 int runModule(const char* file, const char* entry, const char* what, int argc, char** argv);
 
 }  // namespace brisolo

@@ -2,7 +2,7 @@
 # Installs the build into a temporary DESTDIR and checks what the desktop reads there with
 # the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD,
 # a program that prints the helper the runner finds for a given program, and the library
-# folder the window module goes to.
+# folder the window program and the tray module go to.
 set -euo pipefail
 build=$1 prefix=$2 helper=$3 dtd=$4 lookup=$5 libdir=$6
 
@@ -36,11 +36,12 @@ if [ "$(id -u)" -eq 0 ]; then
   [ "$found" = "$root$helper" ] || fail "the runner looks for the helper at '$found', not '$root$helper'"
 fi
 
-# The installed program loads the installed window module, found from its own real path:
+# The installed program starts the installed window program, found from its own real path:
 # started through a link elsewhere, it shows its window under a private X server.
-module=$root$libdir/brisolo/brisolo-window.so
-[ -f "$module" ] || fail "window module not installed at $libdir/brisolo"
-[ -f "$root$libdir/brisolo/brisolo-tray.so" ] || fail "tray module not installed at $libdir/brisolo"
+window=$root$libdir/brisolo/brisolo-window
+module=$root$libdir/brisolo/brisolo-tray.so
+[ -x "$window" ] || fail "window program not installed at $libdir/brisolo"
+[ -f "$module" ] || fail "tray module not installed at $libdir/brisolo"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
@@ -62,27 +63,31 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$shown" ] || { cat "$root/window.log" >&2; fail "brisolo --ui showed no window within 10 s"; }
-grep -qF " $module" "/proc/$window_pid/maps" || fail "the window is not the installed module's"
+[ "$(readlink "/proc/$window_pid/exe")" = "$window" ] || fail "the window is not the installed program"
 kill "$window_pid"
 wait "$window_pid" 2>/dev/null || true
 
-# Without a usable module the window says why and ends with a failure, never a crash.
-mv "$module" "$root/module"
+# Without a usable window program or tray module the process says why and ends with a
+# failure, never a crash.
 libc=$(ldd "$tree/bin/brisolo" | awk '$1 ~ /^libc\.so/ {print $3}')
-for case in missing "not a library" "no entry point"; do
+for case in "missing program" "not a program" "missing module" "not a library" "no entry point"; do
+  file=$module argument=--tray-icon message='das Symbol im Infobereich kann nicht geladen werden'
+  [[ $case == *program ]] && file=$window argument=--ui message='das Fenster kann nicht gestartet werden'
+  mv "$file" "$root/kept"
   case $case in
-    missing) rm -f "$module" ;;
-    "not a library") echo text >"$module" ;;
-    "no entry point") cp "$(dirname "$libc")/libdl.so.2" "$module" ;;
+    "not a program") printf 'text\n' >"$file" && chmod 755 "$file" ;;
+    "not a library") echo text >"$file" ;;
+    "no entry point") cp "$(dirname "$libc")/libdl.so.2" "$file" ;;
   esac
   status=0
-  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$nobus timeout 10 "$tree/bin/brisolo" --ui \
+  DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$nobus timeout 10 "$tree/bin/brisolo" "$argument" \
     >/dev/null 2>"$root/errors" || status=$?
-  [ "$status" = 1 ] || fail "$case: brisolo --ui ended with $status"
-  grep -q 'das Fenster kann nicht geladen werden' "$root/errors" || fail "$case: no message: $(cat "$root/errors")"
-  grep -qF "$module" "$root/errors" || fail "$case: the message does not name $module"
+  [ "$status" = 1 ] || fail "$case: brisolo $argument ended with $status"
+  grep -q "$message" "$root/errors" || fail "$case: no message: $(cat "$root/errors")"
+  grep -qF "$file" "$root/errors" || fail "$case: the message does not name $file"
+  rm -f "$file"
+  mv "$root/kept" "$file"
 done
-mv "$root/module" "$module"
 
 desktop-file-validate "$tree/share/applications/org.brisolo.Brisolo.desktop"
 # The developer is given as AppStream 1.0 asks (<developer id><name>). appstreamcli 0.16

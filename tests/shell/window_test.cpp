@@ -378,9 +378,9 @@ TEST(WindowProcessOffscreen, StartsWithoutScreensAndBadArguments) {
     }
 }
 
-// A copy of the program and its window module in a folder of its own, as someone might run
+// A copy of the program and its window program in a folder of its own, as someone might run
 // it from a download folder; root runs it.
-TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
+TEST(WindowProgram, IsStartedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
     // A session of its own: a window of a test running beside this one would take the start.
     PrivateBus bus;
@@ -388,21 +388,21 @@ TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().constData(), 1);
     struct Row {
         const char* name;
-        std::function<void(const std::string& dir, const std::string& module)> change;
+        std::function<void(const std::string& dir, const std::string& window)> change;
         const char* message;  // none: the window starts
     } rows[] = {
         {.name = "own files",
          .change = [](const std::string&, const std::string&) {},
          .message = nullptr},
-        {.name = "module planted by another user",
+        {.name = "program planted by another user",
          .change =
-             [](const std::string&, const std::string& module) {
-                 ASSERT_EQ(::chown(module.c_str(), 65534, 65534), 0);
+             [](const std::string&, const std::string& window) {
+                 ASSERT_EQ(::chown(window.c_str(), 65534, 65534), 0);
              },
          .message = "gehört einem anderen Benutzer"},
-        {.name = "module writable by its group",
+        {.name = "program writable by its group",
          .change = [](const std::string&,
-                      const std::string& module) { ::chmod(module.c_str(), 0664); },
+                      const std::string& window) { ::chmod(window.c_str(), 0775); },
          .message = "auch für andere beschreibbar"},
         {.name = "folder writable by all",
          .change = [](const std::string& dir, const std::string&) { ::chmod(dir.c_str(), 0777); },
@@ -417,14 +417,14 @@ TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
         TempDir tree;
         const std::string dir = tree.path().toStdString() + "/bin";
         const std::string program = dir + "/brisolo";
-        const std::string module = dir + "/brisolo-window.so";
+        const std::string window = dir + "/brisolo-window";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
         ::chmod(dir.c_str(), 0755);
         ASSERT_TRUE(QFile::copy(BRISOLO, QString::fromStdString(program)));
-        ASSERT_TRUE(QFile::copy(BRISOLO_WINDOW_MODULE, QString::fromStdString(module)));
+        ASSERT_TRUE(QFile::copy(BRISOLO_WINDOW_PROGRAM, QString::fromStdString(window)));
         ::chmod(program.c_str(), 0755);
-        ::chmod(module.c_str(), 0644);
-        row.change(dir, module);
+        ::chmod(window.c_str(), 0755);
+        row.change(dir, window);
 
         ChildProcess app({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/bin/sh", "-c",
                           "exec \"$0\" --ui 2>&1", program},
@@ -437,7 +437,7 @@ TEST(WindowModule, IsLoadedOnlyFromFilesAndFoldersOfTheUserOrRoot) {
         std::string output;
         while (const auto line = app.readLine(10s)) output += *line + "\n";
         EXPECT_TRUE(exitedWith(app.waitExit(10s), 1)) << output;
-        EXPECT_NE(output.find("das Fenster kann nicht geladen werden"), std::string::npos)
+        EXPECT_NE(output.find("das Fenster kann nicht gestartet werden"), std::string::npos)
             << output;
         EXPECT_NE(output.find(row.message), std::string::npos) << output;
     }

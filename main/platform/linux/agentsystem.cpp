@@ -19,6 +19,7 @@
 #include "platform/linux/tray/notifierstatusitem.h"
 #include "platform/linux/x11appcontrol.h"
 #include "platform/linux/xdgautostart.h"
+#include "platform/ownfiles.h"
 #include "platform/qt/qtticker.h"
 #include "platform/qt/steadyclock.h"
 
@@ -66,9 +67,9 @@ QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
 struct AgentSystem::Parts {
     explicit Parts(const QString& appId)
         : executable(ownExecutable(processes)),
-          launcher(executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(),
-                   processes, control,
-                   [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
+          launcher([] { return QByteArray::fromStdString(windowProgram()); }, executable,
+                   QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
+                   control, [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
           login(linux_backend::XdgAutostart::forEnvironment(appId, executable)) {
         launcher.adopt(takeHandedWindow());
     }

@@ -22,11 +22,13 @@ extern char** environ;
 
 namespace brisolo::linux_backend {
 
-LinuxWindowLauncher::LinuxWindowLauncher(QByteArray executable, QDBusConnection bus,
-                                         SessionMark session, const ProcessInfo& processes,
+LinuxWindowLauncher::LinuxWindowLauncher(Program program, QByteArray executable,
+                                         QDBusConnection bus, SessionMark session,
+                                         const ProcessInfo& processes,
                                          const ProcessControl& control, AskToQuit askToQuit,
                                          QObject* parent)
     : QObject(parent),
+      m_program(std::move(program)),
       m_executable(std::move(executable)),
       m_bus(std::move(bus)),
       m_session(std::move(session)),
@@ -97,8 +99,10 @@ void LinuxWindowLauncher::endOtherCopies() {
 }
 
 void LinuxWindowLauncher::launch(const QStringList& arguments) {
-    if (running() || m_executable.isEmpty()) return;
-    std::vector<std::string> words{m_executable.toStdString()};
+    if (running()) return;
+    const QByteArray program = m_program();
+    if (program.isEmpty()) return;
+    std::vector<std::string> words{program.toStdString()};
     for (const QString& a : arguments) words.push_back(a.toStdString());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

@@ -16,7 +16,7 @@ class QSocketNotifier;
 
 namespace brisolo::linux_backend {
 
-// The window process as a child of this executable: spawned with its output to the null
+// The window process as a child of this process: spawned with its output to the null
 // device, reaped as soon as it exits (a pidfd tells). The session's window, ours or one
 // left by an earlier agent, is found, raised and ended by its name on the session bus.
 class LinuxWindowLauncher final : public QObject, public WindowLauncher {
@@ -24,12 +24,16 @@ class LinuxWindowLauncher final : public QObject, public WindowLauncher {
 public:
     // Asks one process to quit: a close request to its windows, or SIGTERM by identity.
     using AskToQuit = std::function<void(const ProcessIdentity&)>;
+    // The window program's path, looked up at each start; empty when there is none to trust.
+    using Program = std::function<QByteArray()>;
 
-    // `executable` is what is started and what marks copies that own no bus name; `session`
-    // is the session they must belong to. The services must outlive this object.
-    LinuxWindowLauncher(QByteArray executable, QDBusConnection bus, SessionMark session,
-                        const ProcessInfo& processes, const ProcessControl& control,
-                        AskToQuit askToQuit, QObject* parent = nullptr);
+    // `program` is what is started; `executable` marks the windows that own no bus name,
+    // which older agents started as copies of themselves, and `session` is the session
+    // they must belong to. The services must outlive this object.
+    LinuxWindowLauncher(Program program, QByteArray executable, QDBusConnection bus,
+                        SessionMark session, const ProcessInfo& processes,
+                        const ProcessControl& control, AskToQuit askToQuit,
+                        QObject* parent = nullptr);
     ~LinuxWindowLauncher() override;
 
     // Our child runs, or the session's window name has an owner.
@@ -56,6 +60,7 @@ private:
     void watchChild();
     void callWindow(const QString& method) const;
 
+    Program m_program;
     QByteArray m_executable;
     QDBusConnection m_bus;
     SessionMark m_session;

@@ -163,8 +163,8 @@ protected:
         m_settings = std::make_unique<QSettings>(m_settingsPath, QSettings::IniFormat);
         // The session is the private bus: copies are looked for there, not on the test's.
         m_launcher = std::make_unique<linux_backend::LinuxWindowLauncher>(
-            m_standin.toLocal8Bit(), *m_agentBus, linux_backend::SessionMark{m_bus.address(), {}},
-            m_processes, m_control,
+            [this] { return m_standin.toLocal8Bit(); }, m_standin.toLocal8Bit(), *m_agentBus,
+            linux_backend::SessionMark{m_bus.address(), {}}, m_processes, m_control,
             [this](const ProcessIdentity& copy) { m_apps.terminate(copy); });
         m_item = std::make_unique<linux_backend::PanelStatusItem>(
             *m_agentBus, QStringLiteral("org.brisolo.Brisolo"), m_later.deferral());
