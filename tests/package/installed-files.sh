@@ -30,10 +30,12 @@ for f in bin/brisolo \
 done
 [ -x "$root$helper" ] || fail "helper not installed at $helper"
 [ "$(stat -c %a "$root$helper")" = 755 ] || fail "helper mode $(stat -c %a "$root$helper")"
-# The installed program finds the installed helper, the one the polkit action names.
+# The installed programs find the installed helper, the one the polkit action names.
 if [ "$(id -u)" -eq 0 ]; then
-  found=$("$lookup" "$tree/bin/brisolo")
-  [ "$found" = "$root$helper" ] || fail "the runner looks for the helper at '$found', not '$root$helper'"
+  for program in "$tree/bin/brisolo" "$root$libdir/brisolo/brisolo-window"; do
+    found=$("$lookup" "$program")
+    [ "$found" = "$root$helper" ] || fail "$program looks for the helper at '$found', not '$root$helper'"
+  done
 fi
 
 # The installed program starts the installed window program, found from its own real path:

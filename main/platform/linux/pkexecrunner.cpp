@@ -88,17 +88,21 @@ AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkex
 
 std::string helperFor(const std::string& executable) {
     const std::string program = realPath(executable);
-    const std::string bindir = "/" BRISOLO_INSTALL_BINDIR;
     const size_t slash = program.rfind('/');
     if (slash == std::string::npos) return {};
     const std::string directory = program.substr(0, slash);
+    // The agent lies in BINDIR, the window program in LIBDIR/brisolo.
     std::string helper;
-    if (directory.size() > bindir.size() && directory.ends_with(bindir)) {
-        const std::string prefix = directory.substr(0, directory.size() - bindir.size());
-        helper = realPath(prefix + "/" BRISOLO_INSTALL_LIBEXECDIR "/brisolo/brisolo-helper");
-    } else if (program.starts_with(BRISOLO_BUILD_DIR "/")) {
-        helper = realPath(BRISOLO_BUILD_HELPER);
+    for (const std::string tail :
+         {"/" BRISOLO_INSTALL_BINDIR, "/" BRISOLO_INSTALL_LIBDIR "/brisolo"}) {
+        if (directory.size() > tail.size() && directory.ends_with(tail)) {
+            const std::string prefix = directory.substr(0, directory.size() - tail.size());
+            helper = realPath(prefix + "/" BRISOLO_INSTALL_LIBEXECDIR "/brisolo/brisolo-helper");
+            break;
+        }
     }
+    if (helper.empty() && program.starts_with(BRISOLO_BUILD_DIR "/"))
+        helper = realPath(BRISOLO_BUILD_HELPER);
     return !helper.empty() && isExecutableFile(helper) ? helper : std::string();
 }
 

@@ -45,8 +45,9 @@ inline constexpr int kHelperBatchRefused = 2;
 // are pkexec's only when `throughPkexec`.
 AdminResult adminResultOf(int status, const QByteArray& errors, bool throughPkexec);
 
-// The helper for the program at `executable`: PREFIX/BINDIR/brisolo gives
-// PREFIX/LIBEXECDIR/brisolo/brisolo-helper, and a program run from its build tree the
+// The helper for the program at `executable`: PREFIX/BINDIR/brisolo and
+// PREFIX/LIBDIR/brisolo/brisolo-window give PREFIX/LIBEXECDIR/brisolo/brisolo-helper, and a
+// program run from its build tree the
 // helper built beside it; resolved, and only when it is an executable file. Whether it may
 // be trusted is asked when it is about to run (helperDistrust).
 std::string helperFor(const std::string& executable);

@@ -102,6 +102,20 @@ TEST(InstalledHelper, IsFoundBesideTheProgram) {
                  t.program = link;
              },
          .found = true},
+        {.name = "the window program",
+         .change =
+             [](InstallTree& t) {
+                 t.program = t.dir.write("usr/" INSTALL_LIBDIR "/brisolo/brisolo-window", "x")
+                                 .toStdString();
+             },
+         .found = true},
+        {.name = "a program in another folder of the library",
+         .change =
+             [](InstallTree& t) {
+                 t.program =
+                     t.dir.write("usr/" INSTALL_LIBDIR "/other/brisolo-window", "x").toStdString();
+             },
+         .found = false},
         {.name = "program in another tree",
          .change =
              [](InstallTree& t) {
