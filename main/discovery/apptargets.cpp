@@ -77,8 +77,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const QList<RunningApp>& app
     const QHash<int32_t, uint64_t> memory = appMemory(rows, appIds);
     const int32_t ownId = platform.processes.ownPid();
     const std::optional<QString> ownBundleID = platform.apps.ownBundleID();
-    // Brisolo run from anywhere (a build tree has no desktop entry of its own) by its program.
-    const std::optional<QString> ownExecutable = Memory::executablePath(platform.processes, ownId);
+    // Brisolo run from anywhere (a build tree has no desktop entry of its own) by its programs.
+    const QList<QString> ownExecutables = Memory::ownExecutables(platform.processes);
 
     QList<AppTarget> targets;
     for (const RunningApp& app : apps) {
@@ -87,7 +87,8 @@ QList<AppTarget> scanApps(const ProcessTable& rows, const QList<RunningApp>& app
         if (!app.bundleID) continue;
         const QString& bundleID = *app.bundleID;
         if (ownBundleID && bundleID == *ownBundleID) continue;
-        if (ownExecutable && Memory::executablePath(platform.processes, app.pid) == ownExecutable)
+        if (const std::optional<QString> path = Memory::executablePath(platform.processes, app.pid);
+            path && ownExecutables.contains(*path))
             continue;
         // The desktop's own programs come as prohibited from the platform's registry.
         if (app.activationPolicy != ActivationPolicy::regular &&

@@ -58,7 +58,7 @@ struct ScanState {
     QHash<int32_t, const UnitFacts*> unitOfPid;
     int32_t ownPid = 0;
     uint32_t ownUid = 0;
-    std::optional<QString> ownExecutable;
+    QList<QString> ownExecutables;
     // Each executable judged once per scan: many processes run one program, and the
     // verdict may read the disk.
     mutable QHash<QString, bool> systemPaths;
@@ -97,7 +97,7 @@ ScanState readScanState(const ProcessTable& rows, const QList<RunningApp>& apps,
         if (!state.unitOfPid.contains(unit.mainPid)) state.unitOfPid.insert(unit.mainPid, &unit);
     state.ownPid = platform.processes.ownPid();
     state.ownUid = platform.processes.ownUid();
-    state.ownExecutable = Memory::executablePath(platform.processes, state.ownPid);
+    state.ownExecutables = Memory::ownExecutables(platform.processes);
     return state;
 }
 
@@ -122,7 +122,7 @@ struct Offer {
 
 // Brisolo's own processes, the agent and the window alike, are never a target.
 bool isOwn(const QString& path, const ScanState& state) {
-    return state.ownExecutable && path == *state.ownExecutable;
+    return state.ownExecutables.contains(path);
 }
 
 // A user job by its pid, else a system job by its program, else loose.

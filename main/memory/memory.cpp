@@ -35,12 +35,26 @@ ProcessTable rowsOf(const std::vector<ProcessSample>& samples) {
     return rows;
 }
 
-std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid) {
-    const std::optional<QByteArray> raw = processes.executablePath(pid);
+namespace {
+
+std::optional<QString> decodedPath(const std::optional<QByteArray>& raw) {
     if (!raw || raw->isEmpty()) return std::nullopt;
     const qsizetype nul = raw->indexOf('\0');
     // Invalid sequences become U+FFFD; a path is still better than nothing here.
     return QString::fromUtf8(nul < 0 ? *raw : raw->left(nul));
+}
+
+}  // namespace
+
+std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid) {
+    return decodedPath(processes.executablePath(pid));
+}
+
+QList<QString> ownExecutables(const ProcessInfo& processes) {
+    QList<QString> own;
+    for (const QByteArray& raw : processes.ownExecutables())
+        if (const std::optional<QString> path = decodedPath(raw)) own.push_back(*path);
+    return own;
 }
 
 }  // namespace brisolo::Memory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ ProcessTable rowsOf(const std::vector<ProcessSample>& samples);
 
 // The absolute path of the process's executable, or absent.
 std::optional<QString> executablePath(const ProcessInfo& processes, int32_t pid);
+
+// The executables of Brisolo's own programs, as executablePath gives paths.
+QList<QString> ownExecutables(const ProcessInfo& processes);
 
 }  // namespace Memory
 }  // namespace brisolo

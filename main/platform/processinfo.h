@@ -31,6 +31,14 @@ public:
 
     virtual int32_t ownPid() const = 0;
     virtual uint32_t ownUid() const = 0;
+
+    // The executables of Brisolo's programs, the agent's and the window's, as executablePath
+    // names them; where the platform knows only this process's, that one.
+    virtual std::vector<QByteArray> ownExecutables() const {
+        std::vector<QByteArray> own;
+        if (std::optional<QByteArray> path = executablePath(ownPid())) own.push_back(*path);
+        return own;
+    }
 };
 
 }  // namespace brisolo

@@ -65,10 +65,14 @@ TEST(ScanApps, WithoutOwnBundleIdNothingIsDroppedForIt) {
 TEST(ScanApps, AnotherCopyOfOurOwnProgramIsNoTarget) {
     // From a build tree Brisolo has no desktop entry: its program tells it apart.
     FakePlatform fake;
-    fake.processes.executables = {{kOwnPid, "/home/u/build/brisolo"},
-                                  {600, "/home/u/build/brisolo"},
+    fake.processes.executables = {{kOwnPid, "/home/u/build/brisolo-window"},
+                                  {600, "/home/u/build/brisolo-window"},
+                                  {650, "/home/u/build/brisolo"},
                                   {700, "/opt/editor/editor"}};
-    fake.apps.apps = {app(600, "org.example.Window"), app(700, "org.example.Editor")};
+    fake.processes.own =
+        std::vector<QByteArray>{"/home/u/build/brisolo-window", "/home/u/build/brisolo"};
+    fake.apps.apps = {app(600, "org.example.Window"), app(650, "org.example.Agent"),
+                      app(700, "org.example.Editor")};
     EXPECT_EQ(ids(scanApps({}, fake.platform())), QList<int32_t>{700});
 }
 

@@ -376,9 +376,12 @@ TEST(ScanServices, UnitsAreJudgedByWhatTheServiceManagerSays) {
 
 TEST(ScanServices, NeverOffersBrisoloItself) {
     Scene scene;
-    scene.fake.processes.executables.insert(kOwnPid, "/home/u/build/brisolo");
-    scene.process(600, "/home/u/build/brisolo");  // the agent, beside the window
-    scene.process(610, "");                       // a unit that runs it
+    scene.fake.processes.executables.insert(kOwnPid, "/home/u/build/brisolo-window");
+    scene.fake.processes.own =
+        std::vector<QByteArray>{"/home/u/build/brisolo-window", "/home/u/build/brisolo"};
+    scene.process(600, "/home/u/build/brisolo");         // the agent, beside the window
+    scene.process(605, "/home/u/build/brisolo-window");  // a window of an older agent
+    scene.process(610, "");                              // a unit that runs it
     scene.process(620, "/opt/vendor/agent");
     scene.fake.services.units = {unitFacts("brisolo.service", 610,
                                            "/home/u/.config/systemd/user/brisolo.service",

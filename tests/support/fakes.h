@@ -75,6 +75,11 @@ public:
     }
     int32_t ownPid() const override { return pid; }
     uint32_t ownUid() const override { return uid; }
+    // Brisolo's programs where a test gives them; else our own executable alone.
+    std::optional<std::vector<QByteArray>> own;
+    std::vector<QByteArray> ownExecutables() const override {
+        return own ? *own : ProcessInfo::ownExecutables();
+    }
 };
 
 class FakeAppRegistry : public AppRegistry {

@@ -22,6 +22,7 @@ public:
     }
     int32_t ownPid() const override { return m_real.ownPid(); }
     uint32_t ownUid() const override { return uid.value_or(m_real.ownUid()); }
+    std::vector<QByteArray> ownExecutables() const override { return m_real.ownExecutables(); }
 
 private:
     linux_backend::LinuxProcessInfo m_real;

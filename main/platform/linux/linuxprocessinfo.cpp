@@ -11,6 +11,7 @@
 #include "platform/decimal.h"
 #include "platform/linux/procstat.h"
 #include "platform/linux/readfile.h"
+#include "platform/ownfiles.h"
 
 namespace brisolo::linux_backend {
 
@@ -101,6 +102,13 @@ int32_t LinuxProcessInfo::ownPid() const {
 
 uint32_t LinuxProcessInfo::ownUid() const {
     return static_cast<uint32_t>(::getuid());
+}
+
+std::vector<QByteArray> LinuxProcessInfo::ownExecutables() const {
+    std::vector<QByteArray> own;
+    for (const std::string& program : ownPrograms())
+        own.push_back(QByteArray::fromStdString(program));
+    return own;
 }
 
 std::vector<int32_t> runningPids(std::optional<uid_t> owner) {

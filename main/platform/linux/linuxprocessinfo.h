@@ -28,6 +28,8 @@ public:
 
     int32_t ownPid() const override;
     uint32_t ownUid() const override;
+    // Those of this process's install or build tree (ownPrograms).
+    std::vector<QByteArray> ownExecutables() const override;
 
     // The pids of `uid`'s processes in the table read last, while it is fresh (a second);
     // absent otherwise. Lets the scans of one table list the same processes without

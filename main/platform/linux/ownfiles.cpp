@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,14 +26,21 @@ std::string linkTarget(const std::string& link) {
 
 }  // namespace
 
+// The folder of the running executable; empty when unknown.
+std::string executableDir() {
+    const std::string self = linkTarget("/proc/self/exe");
+    return self.substr(0, self.rfind('/'));
+}
+
+// `path` without its ".." steps, so that a message names the file a user can look for.
+std::string tidy(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal();
+}
+
 int openOwnFile(const char* file, std::string& errors, std::string* opened) {
-    std::string dir = linkTarget("/proc/self/exe");
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string candidates[] = {
-        dir + "/" + file,
-        // Without the "..", so that a message names the file a user can look for.
-        std::filesystem::path(dir + "/" BRISOLO_OWN_FILES_DIR "/" + file).lexically_normal(),
-    };
+    const std::string dir = executableDir();
+    const std::string candidates[] = {dir + "/" + file,
+                                      tidy(dir + "/" BRISOLO_OWN_FILES_DIR "/" + file)};
     // Whoever may change the file runs code as us: only our own files and root's count.
     const std::vector<uid_t> owners{::geteuid(), 0};
     for (const std::string& path : candidates) {
@@ -50,6 +58,22 @@ int openOwnFile(const char* file, std::string& errors, std::string* opened) {
         return fd;
     }
     return -1;
+}
+
+std::vector<std::string> ownPrograms() {
+    std::vector<std::string> programs{linkTarget("/proc/self/exe")};
+    const std::string dir = executableDir();
+    // Side by side in a build tree; installed, the window program in the library folder,
+    // the agent in the program folder.
+    for (const std::string& path : {dir + "/brisolo", dir + "/brisolo-window",
+                                    tidy(dir + "/" BRISOLO_OWN_FILES_DIR "/brisolo-window"),
+                                    tidy(dir + "/" BRISOLO_AGENT_DIR "/brisolo")}) {
+        std::error_code error;
+        const std::string real = std::filesystem::canonical(path, error);
+        if (!error && std::find(programs.begin(), programs.end(), real) == programs.end())
+            programs.push_back(real);
+    }
+    return programs;
 }
 
 std::string windowProgram() {
