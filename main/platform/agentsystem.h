@@ -54,7 +54,7 @@ private:
 };
 
 // The panel item with the platform's classic tray icon as well, for a process that runs a
-// QApplication; it comes with the tray module, which only such a process loads. `hosted`
+// QApplication; it comes with the tray icon's program, which links it alone. `hosted`
 // runs whenever a panel takes the item: the process may then move back to panelItem().
 std::unique_ptr<StatusItem> trayItem(const QString& appId, std::function<void()> hosted);
 

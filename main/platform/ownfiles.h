@@ -5,20 +5,33 @@
 
 namespace brisolo {
 
-// Opens `file`, one of Brisolo's own files: beside the running executable in the build tree,
-// in the program's library folder when installed. It must be a file that only this user or
-// root can change (distrustOfOpened), judged through the descriptor returned (closed on
-// exec), so that it cannot be swapped in between; `opened` is set to the place it was found.
-// -1 when no place holds one to trust, with each place's reason appended to `errors`.
-int openOwnFile(const char* file, std::string& errors, std::string* opened = nullptr);
+// Brisolo's programs: the agent, the agent on the classic tray icon, and the window.
+inline constexpr char kAgentProgram[] = "brisolo";
+inline constexpr char kTrayProgram[] = "brisolo-tray";
+inline constexpr char kWindowProgram[] = "brisolo-window";
 
-// The programs of Brisolo's processes, the agent's and the window's, as this process's
-// install or build tree holds them, by their real paths (as the kernel names executables);
-// this process's own always among them.
+// Opens `program`, one of Brisolo's programs, where the running one's tree holds it: side by
+// side in a build tree; installed, the agent in the program folder and the others in the
+// library folder. It must be a file that only this user or root can change
+// (distrustOfOpened), judged through the descriptor returned (closed on exec), so that it
+// cannot be swapped in between; `opened` is set to the place it was found. -1 when no place
+// holds one to trust, with each place's reason appended to `errors`.
+int openOwnProgram(const char* program, std::string& errors, std::string* opened = nullptr);
+
+// The real path of `program` as openOwnProgram trusts it, to be started by; empty after a
+// message on stderr that `what` cannot be started.
+std::string trustedOwnProgram(const char* program, const char* what);
+
+// Replaces this process with `program` (trustedOwnProgram) and `argv`; returns 1 after a
+// message when it cannot.
+int becomeOwnProgram(const char* program, const char* what, char** argv);
+
+// Where `program` lies, by its real path, for naming it (not for starting it); empty when
+// the running one's tree holds none.
+std::string ownProgramPath(const char* program);
+
+// The programs of Brisolo's processes as the running one's tree holds them, by their real
+// paths (as the kernel names executables); the running one's always first.
 std::vector<std::string> ownPrograms();
-
-// The real path of the window process's program, as openOwnFile trusts it; empty after a
-// message on stderr why it cannot be started.
-std::string windowProgram();
 
 }  // namespace brisolo

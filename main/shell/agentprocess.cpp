@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/agentsystem.h"
+#include "platform/ownfiles.h"
 #include "shell/agentrun.h"
-#include "shell/moduleloader.h"
 #include "shell/processes.h"
 
 namespace brisolo {
@@ -15,7 +15,7 @@ namespace brisolo {
 namespace {
 
 constexpr char kTrayArgument[] = "--tray-icon";
-constexpr char kTrayModule[] = "das Symbol im Infobereich";
+constexpr char kTrayIcon[] = "das Symbol im Infobereich";
 
 bool wantsTrayIcon(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
@@ -25,11 +25,11 @@ bool wantsTrayIcon(int argc, char** argv) {
 
 // Replaces this process with the agent on the classic tray icon: the same pid, the same
 // arguments and "--tray-icon".
-void moveToTrayIcon(int argc, char** argv) {
+int moveToTrayIcon(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(const_cast<char*>(kTrayArgument));
     args.push_back(nullptr);
-    ::execv("/proc/self/exe", args.data());
+    return becomeOwnProgram(kTrayProgram, kTrayIcon, args.data());
 }
 
 }  // namespace
@@ -39,9 +39,8 @@ int runAgentProcess(int argc, char** argv) {
     // threshold every large block is mapped on its own and handed back when freed; glibc's
     // sliding one would keep the largest message's worth of heap for good.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The classic tray icon needs Qt Widgets, which only its module brings along.
-    if (wantsTrayIcon(argc, argv))
-        return runModule("brisolo-tray.so", "brisolo_run_tray_process", kTrayModule, argc, argv);
+    // The classic tray icon needs Qt Widgets, which only its program brings along.
+    if (wantsTrayIcon(argc, argv)) return becomeOwnProgram(kTrayProgram, kTrayIcon, argv);
 
     // While a panel hosts the item, the agent runs on Qt Core and Qt D-Bus alone.
     bool unhosted = false;
@@ -68,9 +67,7 @@ int runAgentProcess(int argc, char** argv) {
         }
         system.handOver();
     }
-    moveToTrayIcon(argc, argv);
-    // The executable is gone: the module in this process, then.
-    return runModule("brisolo-tray.so", "brisolo_run_tray_process", kTrayModule, argc, argv);
+    return moveToTrayIcon(argc, argv);
 }
 
 }  // namespace brisolo

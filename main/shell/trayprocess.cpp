@@ -5,27 +5,27 @@
 #include <vector>
 
 #include "platform/agentsystem.h"
+#include "platform/ownfiles.h"
 #include "shell/agentrun.h"
 
 namespace {
 
 // Replaces this process with the agent on its panel item alone: the same arguments without
 // "--tray-icon".
-void leaveTrayIcon(brisolo::AgentSystem& system, int argc, char** argv) {
+int leaveTrayIcon(brisolo::AgentSystem& system, int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
         if (i == 0 || std::strcmp(argv[i], "--tray-icon") != 0) args.push_back(argv[i]);
     args.push_back(nullptr);
     system.handOver();
-    ::execv("/proc/self/exe", args.data());
+    return brisolo::becomeOwnProgram(brisolo::kAgentProgram, "der Agent", args.data());
 }
 
 }  // namespace
 
 // The agent on the classic tray icon (and on a panel's item, should a watcher appear),
-// for desktops without a StatusNotifierWatcher; looked up by name when the module is loaded.
-extern "C" __attribute__((visibility("default"))) int brisolo_run_tray_process(int argc,
-                                                                               char** argv) {
+// for desktops without a StatusNotifierWatcher.
+int main(int argc, char** argv) {
     using namespace brisolo;
     // A status item needs only the session bus: without any display the agent still runs.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -50,7 +50,6 @@ extern "C" __attribute__((visibility("default"))) int brisolo_run_tray_process(i
             const int status = runAgent(system, *item);
             if (!hosted) return status;
         }
-        leaveTrayIcon(system, argc, argv);
+        return leaveTrayIcon(system, argc, argv);
     }
-    return 1;
 }

@@ -2,7 +2,7 @@
 # Installs the build into a temporary DESTDIR and checks what the desktop reads there with
 # the desktop's own validators. Arguments: build dir, install prefix, helper path, DTD,
 # a program that prints the helper the runner finds for a given program, and the library
-# folder the window program and the tray module go to.
+# folder the window's and the tray icon's programs go to.
 set -euo pipefail
 build=$1 prefix=$2 helper=$3 dtd=$4 lookup=$5 libdir=$6
 
@@ -41,9 +41,9 @@ fi
 # The installed program starts the installed window program, found from its own real path:
 # started through a link elsewhere, it shows its window under a private X server.
 window=$root$libdir/brisolo/brisolo-window
-module=$root$libdir/brisolo/brisolo-tray.so
+tray=$root$libdir/brisolo/brisolo-tray
 [ -x "$window" ] || fail "window program not installed at $libdir/brisolo"
-[ -f "$module" ] || fail "tray module not installed at $libdir/brisolo"
+[ -x "$tray" ] || fail "tray icon's program not installed at $libdir/brisolo"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
@@ -69,18 +69,13 @@ done
 kill "$window_pid"
 wait "$window_pid" 2>/dev/null || true
 
-# Without a usable window program or tray module the process says why and ends with a
+# Without a usable window or tray icon program the process says why and ends with a
 # failure, never a crash.
-libc=$(ldd "$tree/bin/brisolo" | awk '$1 ~ /^libc\.so/ {print $3}')
-for case in "missing program" "not a program" "missing module" "not a library" "no entry point"; do
-  file=$module argument=--tray-icon message='das Symbol im Infobereich kann nicht geladen werden'
-  [[ $case == *program ]] && file=$window argument=--ui message='das Fenster kann nicht gestartet werden'
+for case in "missing window" "window not a program" "missing tray icon" "tray icon not a program"; do
+  file=$tray argument=--tray-icon message='das Symbol im Infobereich kann nicht gestartet werden'
+  [[ $case == *window* ]] && file=$window argument=--ui message='das Fenster kann nicht gestartet werden'
   mv "$file" "$root/kept"
-  case $case in
-    "not a program") printf 'text\n' >"$file" && chmod 755 "$file" ;;
-    "not a library") echo text >"$file" ;;
-    "no entry point") cp "$(dirname "$libc")/libdl.so.2" "$file" ;;
-  esac
+  [[ $case == *"not a program" ]] && printf 'text\n' >"$file" && chmod 755 "$file"
   status=0
   DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$nobus timeout 10 "$tree/bin/brisolo" "$argument" \
     >/dev/null 2>"$root/errors" || status=$?

@@ -58,18 +58,19 @@ pid_t takeHandedWindow() {
     return ok && pid > 0 ? pid : 0;
 }
 
-QByteArray ownExecutable(const linux_backend::LinuxProcessInfo& processes) {
-    return processes.executablePath(processes.ownPid()).value_or(QByteArray());
-}
-
 }  // namespace
 
 struct AgentSystem::Parts {
     explicit Parts(const QString& appId)
-        : executable(ownExecutable(processes)),
-          launcher([] { return QByteArray::fromStdString(windowProgram()); }, executable,
-                   QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
-                   control, [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
+        // The agent's program, also from the tray icon's: it is what starts at login.
+        : executable(QByteArray::fromStdString(ownProgramPath(kAgentProgram))),
+          launcher(
+              [] {
+                  return QByteArray::fromStdString(
+                      trustedOwnProgram(kWindowProgram, "das Fenster"));
+              },
+              executable, QDBusConnection::sessionBus(), linux_backend::ownSessionMark(), processes,
+              control, [this](const ProcessIdentity& copy) { apps.terminate(copy); }),
           login(linux_backend::XdgAutostart::forEnvironment(appId, executable)) {
         launcher.adopt(takeHandedWindow());
     }

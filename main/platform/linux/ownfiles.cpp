@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "platform/trustedpath.h"
 
@@ -17,19 +16,11 @@ namespace brisolo {
 
 namespace {
 
-// The file an open descriptor is of, as the kernel names it; empty when unknown.
+// The file a link names, as the kernel gives it; empty when unknown.
 std::string linkTarget(const std::string& link) {
     char path[PATH_MAX];
     const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
-}  // namespace
-
-// The folder of the running executable; empty when unknown.
-std::string executableDir() {
-    const std::string self = linkTarget("/proc/self/exe");
-    return self.substr(0, self.rfind('/'));
 }
 
 // `path` without its ".." steps, so that a message names the file a user can look for.
@@ -37,13 +28,26 @@ std::string tidy(const std::string& path) {
     return std::filesystem::path(path).lexically_normal();
 }
 
-int openOwnFile(const char* file, std::string& errors, std::string* opened) {
-    const std::string dir = executableDir();
-    const std::string candidates[] = {dir + "/" + file,
-                                      tidy(dir + "/" BRISOLO_OWN_FILES_DIR "/" + file)};
+// Where `program` may lie, seen from the running program: beside it, then where the install
+// puts it, reached from either of the two folders the running one may lie in.
+std::vector<std::string> placesOf(const char* program) {
+    const std::string self = linkTarget("/proc/self/exe");
+    const std::string dir = self.substr(0, self.rfind('/'));
+    const bool agent = std::strcmp(program, kAgentProgram) == 0;
+    const std::string places[] = {
+        dir + "/" + program,
+        tidy(dir + "/" + (agent ? BRISOLO_AGENT_DIR : BRISOLO_OWN_FILES_DIR) + "/" + program),
+    };
+    if (places[0] == places[1]) return {places[0]};
+    return {places[0], places[1]};
+}
+
+}  // namespace
+
+int openOwnProgram(const char* program, std::string& errors, std::string* opened) {
     // Whoever may change the file runs code as us: only our own files and root's count.
     const std::vector<uid_t> owners{::geteuid(), 0};
-    for (const std::string& path : candidates) {
+    for (const std::string& path : placesOf(program)) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
             errors += "\n  " + path + ": " + std::strerror(errno);
@@ -60,35 +64,45 @@ int openOwnFile(const char* file, std::string& errors, std::string* opened) {
     return -1;
 }
 
-std::vector<std::string> ownPrograms() {
-    std::vector<std::string> programs{linkTarget("/proc/self/exe")};
-    const std::string dir = executableDir();
-    // Side by side in a build tree; installed, the window program in the library folder,
-    // the agent in the program folder.
-    for (const std::string& path : {dir + "/brisolo", dir + "/brisolo-window",
-                                    tidy(dir + "/" BRISOLO_OWN_FILES_DIR "/brisolo-window"),
-                                    tidy(dir + "/" BRISOLO_AGENT_DIR "/brisolo")}) {
-        std::error_code error;
-        const std::string real = std::filesystem::canonical(path, error);
-        if (!error && std::find(programs.begin(), programs.end(), real) == programs.end())
-            programs.push_back(real);
-    }
-    return programs;
-}
-
-std::string windowProgram() {
+std::string trustedOwnProgram(const char* program, const char* what) {
     std::string errors, path;
-    if (const int fd = openOwnFile("brisolo-window", errors); fd >= 0) {
+    if (const int fd = openOwnProgram(program, errors, &path); fd >= 0) {
         // Started by the name of where it really lies: folders that only its owners can
         // change, so it is still the file judged.
-        path = linkTarget("/proc/self/fd/" + std::to_string(fd));
-        if (path.empty()) errors += std::string("\n  brisolo-window: ") + std::strerror(errno);
+        const std::string real = linkTarget("/proc/self/fd/" + std::to_string(fd));
+        if (real.empty()) errors += "\n  " + path + ": " + std::strerror(errno);
+        path = real;
         ::close(fd);
     }
     if (path.empty())
-        std::fprintf(stderr, "brisolo: das Fenster kann nicht gestartet werden:%s\n",
-                     errors.c_str());
+        std::fprintf(stderr, "brisolo: %s kann nicht gestartet werden:%s\n", what, errors.c_str());
     return path;
+}
+
+int becomeOwnProgram(const char* program, const char* what, char** argv) {
+    const std::string path = trustedOwnProgram(program, what);
+    if (path.empty()) return 1;
+    ::execv(path.c_str(), argv);
+    std::fprintf(stderr, "brisolo: %s kann nicht gestartet werden:\n  %s: %s\n", what, path.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+
+std::string ownProgramPath(const char* program) {
+    for (const std::string& path : placesOf(program)) {
+        std::error_code error;
+        if (std::string real = std::filesystem::canonical(path, error); !error) return real;
+    }
+    return {};
+}
+
+std::vector<std::string> ownPrograms() {
+    std::vector<std::string> programs{linkTarget("/proc/self/exe")};
+    for (const char* program : {kAgentProgram, kTrayProgram, kWindowProgram})
+        if (std::string path = ownProgramPath(program);
+            !path.empty() && std::find(programs.begin(), programs.end(), path) == programs.end())
+            programs.push_back(std::move(path));
+    return programs;
 }
 
 }  // namespace brisolo

@@ -23,25 +23,28 @@ std::vector<std::string> ownProgramsSeenFrom(const std::string& program) {
     return lines;
 }
 
-// The agent and the window are each other's own, so that neither offers the other to be
-// quit, installed as in a build tree; a program alone knows only itself.
-TEST(OwnPrograms, TheAgentAndTheWindowProgramKnowEachOther) {
+// Brisolo's programs are each other's own, so that none offers another to be quit, installed
+// as in a build tree; a program alone knows only itself.
+TEST(OwnPrograms, TheAgentTheTrayIconAndTheWindowKnowEachOther) {
     struct Layout {
         const char* name;
         const char* agent;   // empty: none
+        const char* tray;    // empty: none
         const char* window;  // empty: none
     };
     const Layout layouts[] = {
-        {"installed", "usr/bin/brisolo", "usr/" INSTALL_LIBDIR "/brisolo/brisolo-window"},
-        {"build tree", "build/main/shell/brisolo", "build/main/shell/brisolo-window"},
-        {"agent alone", "opt/bin/brisolo", ""},
-        {"window program alone", "", "opt/" INSTALL_LIBDIR "/brisolo/brisolo-window"},
+        {"installed", "usr/bin/brisolo", "usr/" INSTALL_LIBDIR "/brisolo/brisolo-tray",
+         "usr/" INSTALL_LIBDIR "/brisolo/brisolo-window"},
+        {"build tree", "build/main/shell/brisolo", "build/main/shell/brisolo-tray",
+         "build/main/shell/brisolo-window"},
+        {"agent alone", "opt/bin/brisolo", "", ""},
+        {"window program alone", "", "", "opt/" INSTALL_LIBDIR "/brisolo/brisolo-window"},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.name);
         testing::TempDir tree;
         std::vector<std::string> programs;
-        for (const char* name : {layout.agent, layout.window}) {
+        for (const char* name : {layout.agent, layout.tray, layout.window}) {
             if (!*name) continue;
             const QString path = tree.filePath(QString::fromLatin1(name));
             QDir().mkpath(QFileInfo(path).absolutePath());

@@ -162,7 +162,7 @@ TEST_F(RealTray, XfcePanelShowsTheChipAndTheFigure) {
     EXPECT_TRUE(m_agent->alive());
 
     // Hosted by a panel, the agent stays on Qt Core and Qt D-Bus: no GUI library, neither
-    // module.
+    // of the other programs.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
@@ -184,10 +184,10 @@ TEST_F(RealTray, WithoutAWatcherTheChipGoesIntoAnXEmbedTray) {
                 chip.panel & 0xffffff, chip.contrast);
     EXPECT_GT(chip.contrast, 4.5);
     EXPECT_TRUE(m_agent->alive());
-    // The same process, moved onto the tray module with Qt Widgets.
+    // The same process, moved onto the tray icon's program with Qt Widgets.
     QFile maps(QStringLiteral("/proc/%1/maps").arg(m_agent->pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(maps.readAll().contains("brisolo-tray.so"));
+    EXPECT_TRUE(maps.readAll().contains("/brisolo-tray\n"));
 }
 
 // The process name ps and top show for `pid`.
@@ -205,7 +205,7 @@ bool maps(pid_t pid, const char* name) {
 TEST_F(RealTray, StartedBeforeThePanelItMovesIntoItAndLeavesTheGuiLibrariesBehind) {
     // At login the agent may start before the panel: the tray icon's module stands in.
     start(m_agent, {BRISOLO_BINARY});
-    ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "brisolo-tray.so"); }));
+    ASSERT_TRUE(waitFor([&] { return maps(m_agent->pid(), "/brisolo-tray\n"); }));
     // Replaced through /proc/self/exe, yet still named as it was started.
     EXPECT_TRUE(waitFor([&] { return processName(m_agent->pid()) == "brisolo"; }))
         << processName(m_agent->pid()).constData();

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/ownfiles.h"
+
 namespace brisolo::linux_backend {
 
 namespace {
@@ -31,6 +33,10 @@ std::optional<QString> chipIconThemePath(const QString& executableDir,
     for (const QString& dir : dataDirs)
         if (QDir::cleanPath(dir) == share) return QString();
     return share + QStringLiteral("/icons");
+}
+
+QString agentFolder() {
+    return QFileInfo(QString::fromStdString(ownProgramPath(kAgentProgram))).path();
 }
 
 QStringList xdgDataDirs() {

@@ -25,6 +25,10 @@ inline const QString kChipIconName = QStringLiteral("brisolo-chip-symbolic");
 // executable (the build tree) or of its install prefix. Nothing when no folder holds it.
 std::optional<QString> chipIconThemePath(const QString& executableDir, const QStringList& dataDirs);
 
+// The folder of the agent's program, from which the symbol's folders are found: the tray
+// icon's program lies elsewhere when installed.
+QString agentFolder();
+
 // The XDG data folders of this session: XDG_DATA_HOME and XDG_DATA_DIRS, or their defaults.
 QStringList xdgDataDirs();
 

@@ -26,8 +26,7 @@ NotifierStatusItem::NotifierStatusItem(QDBusConnection bus, QString id,
     m_sni->setIcon(chipPixmaps());
     // Without the symbol on disk a name would make hosts look for an icon they cannot find;
     // they draw the images instead.
-    if (const auto folder =
-            chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
+    if (const auto folder = chipIconThemePath(agentFolder(), xdgDataDirs()))
         m_sni->setIconName(kChipIconName, *folder);
     m_sni->onRegisteredChanged([this](bool registered) {
         if (registered)

@@ -26,8 +26,7 @@ PanelStatusItem::PanelStatusItem(QDBusConnection bus, QString id, Deferral defer
         m_sni = std::make_unique<StatusNotifierItem>(std::move(bus), std::move(id), defer);
         // Without the symbol on disk a name would make hosts look for an icon they cannot
         // find; they draw the images instead.
-        if (const auto folder =
-                chipIconThemePath(QCoreApplication::applicationDirPath(), xdgDataDirs()))
+        if (const auto folder = chipIconThemePath(agentFolder(), xdgDataDirs()))
             m_sni->setIconName(kChipIconName, *folder);
         m_sni->onRegisteredChanged([this](bool registered) {
             if (registered) m_hint->hostAppeared();
