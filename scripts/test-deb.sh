@@ -82,9 +82,11 @@ in_root dpkg-query -W -f='${Status}\n' brisolo | grep -q 'install ok installed' 
 
 step "files where the desktop looks"
 window=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brisolo/brisolo-window
+tray=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/brisolo/brisolo-tray
 files=(
   /usr/bin/brisolo
   "$window"
+  "$tray"
   /usr/libexec/brisolo/brisolo-helper
   /usr/share/applications/org.brisolo.Brisolo.desktop
   /usr/share/icons/hicolor/scalable/apps/org.brisolo.Brisolo.svg
@@ -96,7 +98,7 @@ files=(
 for f in "${files[@]}"; do [ -e "$root$f" ] || fail "$f missing"; done
 owned=$(in_root dpkg -L brisolo)
 for f in "${files[@]}"; do grep -qx "$f" <<<"$owned" || fail "$f not owned by the package"; done
-in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper "$window" | grep 'not found' && fail "unresolved libraries"
+in_root ldd /usr/bin/brisolo /usr/libexec/brisolo/brisolo-helper "$window" "$tray" | grep 'not found' && fail "unresolved libraries"
 
 step "polkit shows the action"
 mkdir -p "$root/run/dbus"
