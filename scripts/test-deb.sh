@@ -164,6 +164,10 @@ for mode in agent window; do
     failed+=("$mode ended")
     continue
   fi
+  if [ "$mode" = agent ]; then
+    # No panel here: the agent went on to the classic tray icon's program, same pid.
+    [ "$(readlink "/proc/$started/exe")" = "$root$tray" ] || failed+=("the agent without a panel is not on $tray")
+  fi
   if [ "$mode" = window ]; then
     # Seen from outside the root, the mapped file's path starts with the root's.
     [ "$(readlink "/proc/$started/exe")" = "$root$window" ] || failed+=("the window is not $window")

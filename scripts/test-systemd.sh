@@ -300,7 +300,7 @@ open_window() {
   as_user xdotool key Down Return
   waitfor 15 window_pid || return 1
   winct=$(window_pid)
-  waitfor 15 visible_window "$winct"
+  waitfor 15 visible_window "$winct" || return 1
   waitfor 15 find_obj "$winct" "push button" '^Normal$'
 }
 open_window || { shot no-window; die "the window did not open from the item's menu"; }
@@ -632,6 +632,8 @@ fi
 
 step "a press on the window's background leaves it open and on screen"
 ensure_window || die "no window"
+# The window may be left from before, with its accessible objects but nothing on screen.
+waitfor 15 visible_window "$winct" || { shot not-shown; die "the window (pid $winct) shows nothing"; }
 eval "$(as_user xdotool getwindowgeometry --shell "$(visible_window "$winct")")"
 # Left of the title: nothing there but the background.
 bx=$((X + 40)) by=$((Y + 30))

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/trustedpath.h"
 
@@ -23,9 +23,11 @@ std::string linkTarget(const std::string& link) {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// `path` without its ".." steps, so that a message names the file a user can look for.
-std::string tidy(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal();
+// `path` resolved, or empty when it does not exist. realpath, not std::filesystem: the
+// always-running agent would map that part of libstdc++ for this alone.
+std::string realPath(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
 
 // Where `program` may lie, seen from the running program: beside it, then where the install
@@ -34,10 +36,10 @@ std::vector<std::string> placesOf(const char* program) {
     const std::string self = linkTarget("/proc/self/exe");
     const std::string dir = self.substr(0, self.rfind('/'));
     const bool agent = std::strcmp(program, kAgentProgram) == 0;
-    const std::string places[] = {
-        dir + "/" + program,
-        tidy(dir + "/" + (agent ? BRISOLO_AGENT_DIR : BRISOLO_OWN_FILES_DIR) + "/" + program),
-    };
+    std::string installed = dir + "/" + (agent ? BRISOLO_AGENT_DIR : BRISOLO_OWN_FILES_DIR);
+    // Without the "..", so that a message names the file a user can look for.
+    if (std::string real = realPath(installed); !real.empty()) installed = std::move(real);
+    const std::string places[] = {dir + "/" + program, installed + "/" + program};
     if (places[0] == places[1]) return {places[0]};
     return {places[0], places[1]};
 }
@@ -89,10 +91,8 @@ int becomeOwnProgram(const char* program, const char* what, char** argv) {
 }
 
 std::string ownProgramPath(const char* program) {
-    for (const std::string& path : placesOf(program)) {
-        std::error_code error;
-        if (std::string real = std::filesystem::canonical(path, error); !error) return real;
-    }
+    for (const std::string& path : placesOf(program))
+        if (std::string real = realPath(path); !real.empty()) return real;
     return {};
 }
 

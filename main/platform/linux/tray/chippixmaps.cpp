@@ -36,7 +36,8 @@ std::optional<QString> chipIconThemePath(const QString& executableDir,
 }
 
 QString agentFolder() {
-    return QFileInfo(QString::fromStdString(ownProgramPath(kAgentProgram))).path();
+    const std::string agent = ownProgramPath(kAgentProgram);
+    return QString::fromStdString(agent.substr(0, agent.rfind('/')));
 }
 
 QStringList xdgDataDirs() {
