@@ -30,8 +30,9 @@ std::string realPath(const std::string& path) {
     return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
 
-// Where `program` may lie, seen from the running program: beside it, then where the install
-// puts it, reached from either of the two folders the running one may lie in.
+// Where `program` may lie, seen from the running program: beside it (a build tree, or two
+// programs of the library folder), then in the other folder of an install: the library
+// folder seen from the agent's, the agent's seen from the library folder.
 std::vector<std::string> placesOf(const char* program) {
     const std::string self = linkTarget("/proc/self/exe");
     const std::string dir = self.substr(0, self.rfind('/'));
