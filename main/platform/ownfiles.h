@@ -10,16 +10,12 @@ inline constexpr char kAgentProgram[] = "brisolo";
 inline constexpr char kTrayProgram[] = "brisolo-tray";
 inline constexpr char kWindowProgram[] = "brisolo-window";
 
-// Opens `program`, one of Brisolo's programs, where the running one's tree holds it: side by
-// side in a build tree; installed, the agent in the program folder and the others in the
-// library folder. It must be a file that only this user or root can change
-// (distrustOfOpened), judged through the descriptor returned (closed on exec), so that it
-// cannot be swapped in between; `opened` is set to the place it was found. -1 when no place
-// holds one to trust, with each place's reason appended to `errors`.
-int openOwnProgram(const char* program, std::string& errors, std::string* opened = nullptr);
-
-// The real path of `program` as openOwnProgram trusts it, to be started by; empty after a
-// message on stderr that `what` cannot be started.
+// The real path of `program`, one of Brisolo's programs, where the running one's tree holds
+// it: side by side in a build tree; installed, the agent in the program folder and the others
+// in the library folder. It must be a file that only this user or root can change
+// (distrustOfOpened), judged through one descriptor and named by where that one really lies,
+// so that the file started is the file judged. Empty after a message on stderr that `what`
+// cannot be started, with each place's reason.
 std::string trustedOwnProgram(const char* program, const char* what);
 
 // Replaces this process with `program` (trustedOwnProgram) and `argv`; returns 1 after a

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/readfile.h"
 #include "platform/trustedpath.h"
 
 namespace brisolo {
@@ -23,34 +23,35 @@ std::string linkTarget(const std::string& link) {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// `path` resolved, or empty when it does not exist. realpath, not std::filesystem: the
-// always-running agent would map that part of libstdc++ for this alone.
-std::string realPath(const std::string& path) {
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
+// The running program's file, as the kernel names it.
+std::string runningProgram() {
+    return linkTarget("/proc/self/exe");
 }
 
-// Where `program` may lie, seen from the running program: beside it (a build tree, or two
-// programs of the library folder), then in the other folder of an install: the library
-// folder seen from the agent's, the agent's seen from the library folder.
-std::vector<std::string> placesOf(const char* program) {
-    const std::string self = linkTarget("/proc/self/exe");
+// Where `program` may lie, seen from the running program `self`: beside it (a build tree, or
+// two programs of the library folder), then in the other folder of an install: the library
+// folder seen from the agent's, the agent's seen from the library folder. Resolved with
+// realpath, not std::filesystem: the always-running agent would map that part of libstdc++
+// for this alone.
+std::vector<std::string> placesOf(const std::string& self, const char* program) {
     const std::string dir = self.substr(0, self.rfind('/'));
     const bool agent = std::strcmp(program, kAgentProgram) == 0;
     std::string installed = dir + "/" + (agent ? BRISOLO_AGENT_DIR : BRISOLO_OWN_FILES_DIR);
     // Without the "..", so that a message names the file a user can look for.
-    if (std::string real = realPath(installed); !real.empty()) installed = std::move(real);
+    if (std::string real = linux_backend::realPath(installed); !real.empty())
+        installed = std::move(real);
     const std::string places[] = {dir + "/" + program, installed + "/" + program};
     if (places[0] == places[1]) return {places[0]};
     return {places[0], places[1]};
 }
 
-}  // namespace
-
-int openOwnProgram(const char* program, std::string& errors, std::string* opened) {
+// Opens `program` where placesOf finds it, judged through the descriptor returned (closed on
+// exec) so that it cannot be swapped in between; `opened` is set to its place. -1 when no
+// place holds one to trust, with each place's reason appended to `errors`.
+int openOwnProgram(const char* program, std::string& errors, std::string& opened) {
     // Whoever may change the file runs code as us: only our own files and root's count.
     const std::vector<uid_t> owners{::geteuid(), 0};
-    for (const std::string& path : placesOf(program)) {
+    for (const std::string& path : placesOf(runningProgram(), program)) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) {
             errors += "\n  " + path + ": " + std::strerror(errno);
@@ -61,15 +62,17 @@ int openOwnProgram(const char* program, std::string& errors, std::string* opened
             errors += "\n  " + path + ": nicht vertrauenswürdig, " + why;
             continue;
         }
-        if (opened) *opened = path;
+        opened = path;
         return fd;
     }
     return -1;
 }
 
+}  // namespace
+
 std::string trustedOwnProgram(const char* program, const char* what) {
     std::string errors, path;
-    if (const int fd = openOwnProgram(program, errors, &path); fd >= 0) {
+    if (const int fd = openOwnProgram(program, errors, path); fd >= 0) {
         // Started by the name of where it really lies: folders that only its owners can
         // change, so it is still the file judged.
         const std::string real = linkTarget("/proc/self/fd/" + std::to_string(fd));
@@ -91,16 +94,25 @@ int becomeOwnProgram(const char* program, const char* what, char** argv) {
     return 1;
 }
 
-std::string ownProgramPath(const char* program) {
-    for (const std::string& path : placesOf(program))
-        if (std::string real = realPath(path); !real.empty()) return real;
+namespace {
+
+std::string ownProgramPath(const std::string& self, const char* program) {
+    for (const std::string& path : placesOf(self, program))
+        if (std::string real = linux_backend::realPath(path); !real.empty()) return real;
     return {};
 }
 
+}  // namespace
+
+std::string ownProgramPath(const char* program) {
+    return ownProgramPath(runningProgram(), program);
+}
+
 std::vector<std::string> ownPrograms() {
-    std::vector<std::string> programs{linkTarget("/proc/self/exe")};
+    const std::string self = runningProgram();
+    std::vector<std::string> programs{self};
     for (const char* program : {kAgentProgram, kTrayProgram, kWindowProgram})
-        if (std::string path = ownProgramPath(program);
+        if (std::string path = ownProgramPath(self, program);
             !path.empty() && std::find(programs.begin(), programs.end(), path) == programs.end())
             programs.push_back(std::move(path));
     return programs;

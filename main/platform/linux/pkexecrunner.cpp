@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "helper/adminbatch.h"
 #include "platform/linux/posixtoolrunner.h"
+#include "platform/linux/readfile.h"
 #include "platform/trustedpath.h"
 
 namespace brisolo::linux_backend {
@@ -22,11 +21,6 @@ AdminResult runAsAdministrator(std::vector<const char*> argv) {
     if (throughPkexec) argv.insert(argv.begin(), {"/usr/bin/pkexec", "--disable-internal-agent"});
     const CaughtRun caught = runCatchingErrors(argv);
     return adminResultOf(caught.status, caught.errors, throughPkexec);
-}
-
-std::string realPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 bool isExecutableFile(const std::string& path) {

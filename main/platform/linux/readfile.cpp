@@ -1,10 +1,12 @@
 #include "platform/linux/readfile.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 
 namespace brisolo::linux_backend {
 
@@ -28,6 +30,11 @@ std::optional<QByteArray> readWholeFile(int dirFd, const char* name, qsizetype l
     }
     ::close(fd);
     return data;
+}
+
+std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 }  // namespace brisolo::linux_backend

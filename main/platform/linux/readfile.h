@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <optional>
+#include <string>
 
 namespace brisolo::linux_backend {
 
@@ -15,5 +16,8 @@ std::optional<QByteArray> readWholeFile(int dirFd, const char* name, qsizetype l
 inline std::optional<QByteArray> readWholeFile(const char* path, qsizetype limit) {
     return readWholeFile(AT_FDCWD, path, limit);
 }
+
+// `path` with its links and ".." resolved; empty when it does not exist.
+std::string realPath(const std::string& path);
 
 }  // namespace brisolo::linux_backend
